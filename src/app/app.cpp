@@ -1,0 +1,367 @@
+#include "app/app.h"
+
+#include <SDL.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/launch.h"
+#include "platform/core/log.h"
+#include "platform/core/resources.h"
+#include "platform/core/screen.h"
+#include "platform/render/window.h"
+
+namespace tav::app {
+namespace {
+
+template <class T>
+bool ParseNumber(std::string_view s, T& out) {
+  if (s.empty()) return false;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size();
+}
+
+double Round4(double v) { return std::round(v * 10000.0) / 10000.0; }
+
+}  // namespace
+
+std::string UsageText() {
+  return R"(Usage: tavrin [options]
+  (no option)          play in a window (1280 x 720, resizable; F11 or Alt+Enter: full screen)
+  --headless           no window and no sound device; fixed frame time 1/60 s, repeatable
+  --data-dir DIR       where progress, caches and logs go (default $XDG_DATA_HOME/tavrin)
+  --config FILE        deployment settings, key by key over resources/config/tavrin.json
+  --scene NAME         start in that scene (the start-up still runs first)
+  --frames N           stop after N frames
+  --seconds S          stop after S seconds of game time
+  --input FILE         input script, one event a line:
+                         <seconds> press <x> <y> | move <x> <y> | release | back | quit
+                       x, y in reference-screen pixels (1280 x 720, origin top left)
+  --dump FILE          at the end, write every loaded scene's objects as JSON
+  --screenshot FILE    at the end, write the last frame as PNG
+  --size WxH           screen size in pixels (headless default 1280x720)
+  --help               this text
+Exit status: 0 at a normal end, 2 for bad arguments or a bad input script, 1 for an error.
+)";
+}
+
+std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
+  Options o;
+  auto need = [&](int& i, std::string_view flag) -> std::optional<std::string_view> {
+    if (i + 1 >= argc) {
+      *error = std::string(flag) + " needs a value";
+      return std::nullopt;
+    }
+    return std::string_view(argv[++i]);
+  };
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--data-dir" || a == "--scene" || a == "--input" || a == "--dump" || a == "--screenshot" ||
+               a == "--config") {
+      auto v = need(i, a);
+      if (!v) return std::nullopt;
+      if (v->empty()) {
+        *error = std::string(a) + " needs a non-empty value";
+        return std::nullopt;
+      }
+      if (a == "--data-dir") o.dataDir = *v;
+      if (a == "--scene") o.scene = std::string(*v);
+      if (a == "--input") o.inputScript = *v;
+      if (a == "--dump") o.dumpFile = *v;
+      if (a == "--screenshot") o.screenshotFile = *v;
+      if (a == "--config") o.configFile = *v;
+    } else if (a == "--frames") {
+      auto v = need(i, a);
+      uint64_t n = 0;
+      if (!v || !ParseNumber(*v, n)) {
+        if (v) *error = "--frames needs a whole number, not '" + std::string(*v) + "'";
+        return std::nullopt;
+      }
+      o.frames = n;
+    } else if (a == "--seconds") {
+      auto v = need(i, a);
+      double s = 0;
+      if (!v || !ParseNumber(*v, s) || s < 0 || !std::isfinite(s)) {
+        if (v) *error = "--seconds needs a number of at least 0, not '" + std::string(*v) + "'";
+        return std::nullopt;
+      }
+      o.seconds = s;
+    } else if (a == "--size") {
+      auto v = need(i, a);
+      if (!v) return std::nullopt;
+      const size_t x = v->find('x');
+      int w = 0, h = 0;
+      if (x == std::string_view::npos || !ParseNumber(v->substr(0, x), w) || !ParseNumber(v->substr(x + 1), h) ||
+          w < 16 || h < 16 || w > 16384 || h > 16384) {
+        *error = "--size needs WIDTHxHEIGHT, for example 1920x1080";
+        return std::nullopt;
+      }
+      o.width = w;
+      o.height = h;
+    } else if (!a.starts_with("-") || !o.command.empty()) {
+      o.command.emplace_back(a);
+    } else {
+      *error = "unknown option '" + std::string(a) + "' (see --help)";
+      return std::nullopt;
+    }
+  }
+  return o;
+}
+
+std::optional<std::vector<ScriptEvent>> ParseInputScript(std::string_view text, std::string_view file,
+                                                         std::string* error) {
+  std::vector<ScriptEvent> events;
+  int lineNo = 0;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    ++lineNo;
+    if (auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    std::vector<std::string_view> words;
+    size_t i = 0;
+    while (i < line.size()) {
+      while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+      size_t j = i;
+      while (j < line.size() && !std::isspace(static_cast<unsigned char>(line[j]))) ++j;
+      if (j > i) words.push_back(line.substr(i, j - i));
+      i = j;
+    }
+    if (words.empty()) continue;
+    auto fail = [&](const std::string& what) {
+      *error = std::string(file) + ":" + std::to_string(lineNo) + ": " + what;
+      return std::nullopt;
+    };
+    ScriptEvent e{};
+    if (!ParseNumber(words[0], e.time) || e.time < 0 || !std::isfinite(e.time))
+      return fail("expected a time in seconds first, not '" + std::string(words[0]) + "'");
+    if (words.size() < 2) return fail("expected an event after the time");
+    const std::string_view kind = words[1];
+    size_t wantArgs = 0;
+    if (kind == "press") e.kind = ScriptEvent::Kind::Press, wantArgs = 2;
+    else if (kind == "move") e.kind = ScriptEvent::Kind::Move, wantArgs = 2;
+    else if (kind == "release") e.kind = ScriptEvent::Kind::Release;
+    else if (kind == "back") e.kind = ScriptEvent::Kind::Back;
+    else if (kind == "quit") e.kind = ScriptEvent::Kind::Quit;
+    else return fail("unknown event '" + std::string(kind) + "' (press, move, release, back, quit)");
+    if (words.size() != 2 + wantArgs)
+      return fail("'" + std::string(kind) + "' takes " + std::to_string(wantArgs) + " values");
+    if (wantArgs == 2 && (!ParseNumber(words[2], e.x) || !ParseNumber(words[3], e.y)))
+      return fail("expected x and y in pixels");
+    if (!events.empty() && e.time < events.back().time) return fail("times must not go backwards");
+    events.push_back(e);
+    if (end == text.size()) break;
+  }
+  return events;
+}
+
+// -----------------------------------------------------------------------------------------------
+
+Runtime::Runtime(const Options& options) : m_options(options) {
+  eng::Paths::SetDataDir(options.dataDir.empty() ? eng::Paths::DefaultDataDir() : options.dataDir);
+  std::error_code ec;
+  std::filesystem::create_directories(eng::Paths::DataDir(), ec);
+  eng::log::OpenFile(eng::Paths::DataDir() / "logs" / "tavrin.log");
+  eng::Screen::SetSize(options.width, options.height);
+  eng::EngineConfig cfg;
+  cfg.headless = options.headless;
+  m_engine = std::make_unique<eng::Engine>(cfg);
+  if (options.scene) eng::Launch::RequestStartScene(*options.scene);
+}
+
+Runtime::~Runtime() {
+  Shutdown();
+  m_engine.reset();
+}
+
+bool Runtime::Start(const std::optional<std::string>& name) {
+  m_engine->MakeCurrent();
+  const std::string first = name.value_or(kFirstScene);
+  if (!m_engine->LoadSceneNow(first, eng::LoadSceneMode::Single)) return false;
+  return true;
+}
+
+void Runtime::Frame() {
+  m_engine->MakeCurrent();
+  FeedScript();
+  m_engine->Frame();
+  // Whatever start-up scene request the game did not take, the app honours itself.
+  if (m_engine->time().frameCount == 1)
+    if (auto scene = eng::Launch::TakeStartScene()) eng::SceneManager::LoadScene(*scene);
+}
+
+void Runtime::FeedScript() {
+  const double now = m_engine->time().time;
+  while (m_nextEvent < m_script.size() && m_script[m_nextEvent].time <= now + 1e-9) {
+    const ScriptEvent& e = m_script[m_nextEvent++];
+    switch (e.kind) {
+      case ScriptEvent::Kind::Press: Press(e.x, e.y); break;
+      case ScriptEvent::Kind::Move: Move(e.x, e.y); break;
+      case ScriptEvent::Kind::Release: Release(); break;
+      case ScriptEvent::Kind::Back: Back(); break;
+      case ScriptEvent::Kind::Quit: m_engine->RequestQuit(); break;
+    }
+  }
+}
+
+namespace {
+eng::Vec2 RefToScreen(float x, float y) {
+  const float sx = static_cast<float>(eng::Screen::width()) / 1280.0f;
+  const float sy = static_cast<float>(eng::Screen::height()) / 720.0f;
+  return {x * sx, (720.0f - y) * sy};
+}
+}  // namespace
+
+void Runtime::Press(float x, float y) {
+  m_lastX = x;
+  m_lastY = y;
+  m_engine->input().Push({eng::InputEvent::Kind::PointerDown, RefToScreen(x, y)});
+}
+void Runtime::Move(float x, float y) {
+  m_lastX = x;
+  m_lastY = y;
+  m_engine->input().Push({eng::InputEvent::Kind::PointerMove, RefToScreen(x, y)});
+}
+void Runtime::Release() {
+  m_engine->input().Push({eng::InputEvent::Kind::PointerUp, RefToScreen(m_lastX, m_lastY)});
+}
+void Runtime::Back() {
+  m_engine->input().Push({eng::InputEvent::Kind::KeyDown, {}, eng::KeyCode::Escape});
+  m_engine->input().Push({eng::InputEvent::Kind::KeyUp, {}, eng::KeyCode::Escape});
+}
+
+std::string Runtime::DumpJson() const {
+  using nlohmann::json;
+  json scenes = json::array();
+  std::vector<eng::Scene*> order;
+  for (auto& s : m_engine->scenes()) order.push_back(s.get());
+  order.push_back(m_engine->persistentScene());
+  for (eng::Scene* s : order) {
+    json objects = json::array();
+    std::vector<eng::GameObject*> stack;
+    for (eng::GameObject* root : s->rootObjects()) {
+      stack.assign(1, root);
+      while (!stack.empty()) {
+        eng::GameObject* go = stack.back();
+        stack.pop_back();
+        json o;
+        o["path"] = go->path();
+        o["tag"] = go->tag();
+        o["active"] = go->activeInHierarchy();
+        const eng::Vec2 p = go->transform().position();
+        o["position"] = {Round4(p.x), Round4(p.y)};
+        for (auto& c : go->components()) c->Describe(o);
+        objects.push_back(std::move(o));
+        const auto& kids = go->transform().children();
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back((*it)->gameObject());
+      }
+    }
+    scenes.push_back({{"name", s->name()}, {"objects", std::move(objects)}});
+  }
+  return json{{"frame", m_engine->time().frameCount}, {"time", Round4(m_engine->time().time)}, {"scenes", scenes}}
+      .dump(2);
+}
+
+void Runtime::Shutdown() {
+  if (m_shutDown || !m_engine) return;
+  m_shutDown = true;
+  m_engine->MakeCurrent();
+  m_engine->Shutdown();
+}
+
+// -----------------------------------------------------------------------------------------------
+
+int Main(int argc, char** argv) {
+  std::string error;
+  auto options = ParseOptions(argc, argv, &error);
+  if (!options) {
+    std::fprintf(stderr, "tavrin: %s\n", error.c_str());
+    return 2;
+  }
+  if (options->help) {
+    std::fputs(UsageText().c_str(), stdout);
+    return 0;
+  }
+  if (!options->command.empty()) {
+    std::fprintf(stderr, "tavrin: unknown command '%s' (see --help)\n", options->command.front().c_str());
+    return 2;
+  }
+  std::vector<ScriptEvent> script;
+  if (!options->inputScript.empty()) {
+    auto text = eng::ReadFile(options->inputScript);
+    if (!text) {
+      std::fprintf(stderr, "tavrin: cannot read the input script %s\n", options->inputScript.c_str());
+      return 2;
+    }
+    auto parsed = ParseInputScript(*text, options->inputScript.string(), &error);
+    if (!parsed) {
+      std::fprintf(stderr, "tavrin: %s\n", error.c_str());
+      return 2;
+    }
+    script = std::move(*parsed);
+  }
+  if (options->headless) {
+    SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+  }
+
+  Runtime rt(*options);
+  rt.SetScript(std::move(script));
+  std::unique_ptr<eng::Window> window;
+  if (!options->headless) {
+    window = std::make_unique<eng::Window>();
+    if (!window->Open("Tavrin", options->width, options->height)) {
+      std::fprintf(stderr, "tavrin: no window could be opened; try --headless\n");
+      return 1;
+    }
+  }
+  if (!rt.Start(std::nullopt)) {
+    std::fprintf(stderr, "tavrin: the first scene could not be loaded (see the log)\n");
+    return 1;
+  }
+
+  eng::Engine& engine = rt.engine();
+  uint64_t lastTicks = SDL_GetPerformanceCounter();
+  while (!engine.quitRequested()) {
+    if (window) {
+      if (!window->PumpEvents(engine.input())) engine.RequestQuit();
+      const uint64_t now = SDL_GetPerformanceCounter();
+      const float dt = static_cast<float>(now - lastTicks) / static_cast<float>(SDL_GetPerformanceFrequency());
+      lastTicks = now;
+      rt.FeedScript();
+      engine.Frame(dt);
+      if (engine.time().frameCount == 1)
+        if (auto scene = eng::Launch::TakeStartScene()) eng::SceneManager::LoadScene(*scene);
+      SDL_Renderer* r = window->renderer();
+      if (r && !engine.inFrame()) {
+        SDL_RenderPresent(r);
+      }
+    } else {
+      rt.Frame();
+    }
+    if (options->frames && engine.time().frameCount >= *options->frames) break;
+    if (options->seconds && engine.time().time + 1e-9 >= *options->seconds) break;
+  }
+
+  int status = 0;
+  if (!options->dumpFile.empty()) {
+    if (!eng::WriteFileAtomic(options->dumpFile, rt.DumpJson() + "\n")) {
+      std::fprintf(stderr, "tavrin: cannot write the dump %s\n", options->dumpFile.c_str());
+      status = 1;
+    }
+  }
+  rt.Shutdown();
+  return status;
+}
+
+}  // namespace tav::app

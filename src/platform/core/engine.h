@@ -1,0 +1,222 @@
+#pragma once
+// The engine: owns every object, component and scene, the clocks, the input state and the
+// systems (physics, rendering, audio), and runs the frame loop. One engine is current at a time;
+// the static facades (Time, Input, SceneManager, GameObject::Find ...) answer for it.
+//
+// One frame, in this order:
+//   input edges sampled, main-thread queue drained
+//   zero or more fixed steps: FixedUpdate of all, then each system's fixed step (physics steps
+//     and delivers the trigger and collision callbacks of that step)
+//   Start of new components, Update of all
+//   routines and delayed calls that are due
+//   LateUpdate of all
+//   render
+//   objects destroyed this frame vanish
+//   pending scene loads advance
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/game_object.h"
+#include "platform/core/main_queue.h"
+#include "platform/core/random.h"
+#include "platform/core/scene.h"
+#include "platform/core/time.h"
+#include "platform/input/input.h"
+
+namespace eng {
+
+/// A part of the engine run at fixed points of the frame. Added to the engine, owned by it.
+class EngineSystem {
+ public:
+  virtual ~EngineSystem() = default;
+  virtual void OnFrameStart() {}
+  /// After FixedUpdate of all components; `dt` is the fixed step.
+  virtual void OnFixedStep(float /*dt*/) {}
+  virtual void OnLateFrame() {}
+  virtual void OnRender() {}
+  /// After this frame's destroyed objects have vanished.
+  virtual void OnEndOfFrame() {}
+  /// Called before an object's components are destroyed.
+  virtual void OnObjectDestroying(GameObject* /*go*/) {}
+  /// Called for every activation change of an object in the hierarchy.
+  virtual void OnActiveChanged(GameObject* /*go*/, bool /*activeInHierarchy*/) {}
+};
+
+struct EngineConfig {
+  bool headless = true;
+  float fixedFrameTime = 1.0f / 60.0f;  // headless frame time
+  uint64_t seed = 20261222;
+};
+
+class Engine {
+ public:
+  explicit Engine(EngineConfig config = {});
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  [[nodiscard]] static Engine* current();
+  void MakeCurrent();
+
+  /// Runs one frame. Headless engines always advance by the fixed frame time.
+  void Frame(float realDeltaSeconds = -1.0f);
+  [[nodiscard]] const EngineConfig& config() const { return m_config; }
+
+  // Systems.
+  template <class T>
+  T* AddSystem(std::unique_ptr<T> s) {
+    T* raw = s.get();
+    m_systems.push_back(std::move(s));
+    return raw;
+  }
+  template <class T>
+  [[nodiscard]] T* GetSystem() const {
+    for (auto& s : m_systems)
+      if (auto* t = dynamic_cast<T*>(s.get())) return t;
+    return nullptr;
+  }
+
+  [[nodiscard]] TimeState& time() { return m_time; }
+  [[nodiscard]] InputState& input() { return m_input; }
+  [[nodiscard]] Rng& rng() { return m_rng; }
+  [[nodiscard]] MainQueue& mainQueue() { return m_mainQueue; }
+
+  // Quitting: the frame in progress ends cleanly, then the app loop stops.
+  void RequestQuit() { m_quitRequested = true; }
+  [[nodiscard]] bool quitRequested() const { return m_quitRequested; }
+  /// OnApplicationQuit to every component, then the quit handlers (singletons clear, the store
+  /// closes). Runs once.
+  void Shutdown();
+  Event<>& quitting() { return m_quitting; }
+  void SetPaused(bool paused);
+
+  /// Set by the window layer to apply Screen::SetResolution.
+  std::function<void(int, int, bool)> onResolutionRequest;
+
+  // Scenes.
+  [[nodiscard]] Scene* activeScene() const { return m_activeScene; }
+  [[nodiscard]] Scene* persistentScene() const { return m_persistent.get(); }
+  [[nodiscard]] const std::vector<std::unique_ptr<Scene>>& scenes() const { return m_scenes; }
+  /// Loads now (not at the end of the frame): for tools and tests. False when it failed.
+  bool LoadSceneNow(std::string_view name, LoadSceneMode mode);
+  bool UnloadSceneNow(std::string_view name);
+  /// Creates an empty loaded scene (for tests and tools that build objects by hand).
+  Scene* CreateScene(std::string name);
+  void SetActiveScene(Scene* s) { if (s && s->isLoaded() && !s->isPersistent()) m_activeScene = s; }
+  /// New objects go here while a scene or template is being built.
+  Scene* buildTarget() const { return m_buildTarget ? m_buildTarget : m_activeScene; }
+
+  [[nodiscard]] size_t objectCount() const { return m_liveObjects; }
+  [[nodiscard]] bool inFrame() const { return m_inFrame; }
+
+  // Internal, used by GameObject, Component and the loaders.
+  GameObject* NewObject(std::string name, Scene* scene);
+  void RegisterComponent(Component* c);
+  void ComponentEnabledChanged(Component* c, bool enabled);
+  void ActivationChanged(GameObject* go);
+  void WakeComponent(Component* c);
+  void DestroyObjectNow(GameObject* go);
+  void DestroyComponentNow(Component* c);
+  void QueueDestroy(GameObject* go, float delay);
+  void QueueDestroy(Component* c);
+  void MoveToPersistent(GameObject* go);
+  void StopRoutines(Component* c);
+  void Schedule(Component* c);
+  void ResumeRoutine(RoutineState& r);
+  void RunInvokes(Component* c);
+  void ForEachObject(const std::function<bool(GameObject*)>& visit);
+  GameObject* ResolveObject(HandleId id) const;
+  Component* ResolveComponent(HandleId id) const;
+  /// While building, new objects go to `target` (null: the active scene) and no lifecycle
+  /// callback runs; the loader wakes the finished tree.
+  Scene* BeginBuild(Scene* target) {
+    Scene* prev = m_buildTarget;
+    m_buildTarget = target;
+    ++m_buildDepth;
+    return prev;
+  }
+  void EndBuild(Scene* prev) {
+    m_buildTarget = prev;
+    --m_buildDepth;
+  }
+  [[nodiscard]] bool building() const { return m_buildDepth > 0; }
+  void QueueSceneOp(std::string name, LoadSceneMode mode, bool unload, AsyncHandle op);
+
+ private:
+  template <class T>
+  struct SlotTable {
+    struct Slot {
+      T* ptr = nullptr;
+      uint32_t uid = 0;
+    };
+    std::vector<Slot> slots{Slot{}};
+    std::vector<uint32_t> freeSlots;
+    HandleId Add(T* p);
+    void Remove(HandleId id);
+    [[nodiscard]] T* Get(HandleId id) const {
+      return id.slot < slots.size() && slots[id.slot].uid == id.uid ? slots[id.slot].ptr : nullptr;
+    }
+  };
+  struct PendingDestroy {
+    ObjectRef object;
+    Ref<Component> component;
+    double dueAt;
+  };
+  struct SceneOp {
+    std::string name;
+    LoadSceneMode mode;
+    bool unload;
+    AsyncHandle op;
+  };
+
+  void RunFixedSteps();
+  void RunStarts();
+  void RunUpdates(std::vector<Component*>& list, bool Component::*noFlag, void (Component::*hook)(), int32_t Component::*index);
+  void RunRoutinePass();
+  void EndOfFrame();
+  void AdvanceSceneOps();
+  void Compact(std::vector<Component*>& list, int32_t Component::*index);
+  void FreeGraveyard();
+  void CollectSubtree(GameObject* go, std::vector<GameObject*>& out);
+  void DetachFromParentOrScene(GameObject* go);
+  bool BuildScene(std::string_view name, Scene* scene);
+  void UnloadScene(Scene* s);
+
+  EngineConfig m_config;
+  TimeState m_time;
+  InputState m_input;
+  Rng m_rng;
+  MainQueue m_mainQueue;
+  std::vector<std::unique_ptr<EngineSystem>> m_systems;
+  Event<> m_quitting;
+
+  SlotTable<GameObject> m_objects;
+  SlotTable<Component> m_components;
+  size_t m_liveObjects = 0;
+  std::vector<Component*> m_update, m_fixed, m_late, m_pendingStart, m_scheduled;
+  std::vector<PendingDestroy> m_pendingDestroy;
+  std::vector<GameObject*> m_graveObjects;
+  std::vector<std::unique_ptr<Component>> m_graveComponents;
+  std::vector<SceneOp> m_sceneOps;
+  std::vector<ObjectRef> m_sweep;  // objects holding components destroyed alone
+  int m_buildDepth = 0;
+
+  std::vector<std::unique_ptr<Scene>> m_scenes;
+  std::unique_ptr<Scene> m_persistent;
+  Scene* m_activeScene = nullptr;
+  Scene* m_buildTarget = nullptr;
+  int m_nextSceneHandle = 1;
+  uint64_t m_nextRoutineId = 1;
+  double m_fixedAccumulator = 0;
+  double m_realStart = 0;
+  bool m_quitRequested = false;
+  bool m_shutDown = false;
+  bool m_inFrame = false;
+  bool m_listsDirty = false;
+  Engine* m_previous = nullptr;
+};
+
+}  // namespace eng

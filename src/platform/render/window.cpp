@@ -1,0 +1,127 @@
+#include "platform/render/window.h"
+
+#include <SDL.h>
+
+#include "platform/core/log.h"
+#include "platform/core/screen.h"
+
+namespace eng {
+
+Window::~Window() {
+  if (m_renderer) SDL_DestroyRenderer(m_renderer);
+  if (m_window) SDL_DestroyWindow(m_window);
+  if (m_window) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool Window::Open(const std::string& title, int width, int height) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    log::error("no display: {}", SDL_GetError());
+    return false;
+  }
+  m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!m_window) {
+    log::error("could not open a window: {}", SDL_GetError());
+    return false;
+  }
+  m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+  if (!m_renderer) {
+    log::error("could not create a renderer: {}", SDL_GetError());
+    return false;
+  }
+  UpdateViewport();
+  return true;
+}
+
+void Window::UpdateViewport() {
+  int w = 0, h = 0;
+  if (m_renderer) SDL_GetRendererOutputSize(m_renderer, &w, &h);
+  if (w <= 0 || h <= 0) return;
+  // Largest 16:9 area that fits, centred: bars above and below, or left and right.
+  int vw = w, vh = w * 9 / 16;
+  if (vh > h) {
+    vh = h;
+    vw = h * 16 / 9;
+  }
+  m_viewport = {(w - vw) / 2, (h - vh) / 2, vw, vh};
+  Screen::SetSize(vw, vh);
+}
+
+Vec2 Window::ToScreen(int wx, int wy) const {
+  // Mouse events come in window points; the renderer may have more pixels (high DPI).
+  int ww = 1, wh = 1, ow = 1, oh = 1;
+  SDL_GetWindowSize(m_window, &ww, &wh);
+  SDL_GetRendererOutputSize(m_renderer, &ow, &oh);
+  const float px = static_cast<float>(wx) * static_cast<float>(ow) / static_cast<float>(ww);
+  const float py = static_cast<float>(wy) * static_cast<float>(oh) / static_cast<float>(wh);
+  return {px - static_cast<float>(m_viewport.x),
+          static_cast<float>(m_viewport.h) - (py - static_cast<float>(m_viewport.y))};
+}
+
+void Window::ToggleFullscreen() {
+  const bool full = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(m_window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  UpdateViewport();
+}
+
+bool Window::PumpEvents(InputState& input) {
+  SDL_Event e;
+  bool open = true;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT: open = false; break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateViewport();
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+          input.Push({InputEvent::Kind::PointerDown, ToScreen(e.button.x, e.button.y)});
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+          input.Push({InputEvent::Kind::PointerUp, ToScreen(e.button.x, e.button.y)});
+        break;
+      case SDL_MOUSEMOTION:
+        if (e.motion.which != SDL_TOUCH_MOUSEID)
+          input.Push({InputEvent::Kind::PointerMove, ToScreen(e.motion.x, e.motion.y)});
+        break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERUP:
+      case SDL_FINGERMOTION: {
+        int ww = 1, wh = 1;
+        SDL_GetWindowSize(m_window, &ww, &wh);
+        const Vec2 p = ToScreen(static_cast<int>(e.tfinger.x * static_cast<float>(ww)),
+                                static_cast<int>(e.tfinger.y * static_cast<float>(wh)));
+        const auto kind = e.type == SDL_FINGERDOWN ? InputEvent::Kind::PointerDown
+                          : e.type == SDL_FINGERUP ? InputEvent::Kind::PointerUp
+                                                   : InputEvent::Kind::PointerMove;
+        input.Push({kind, p});
+        break;
+      }
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        const bool down = e.type == SDL_KEYDOWN;
+        const auto kind = down ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
+        const SDL_Keycode k = e.key.keysym.sym;
+        if (down && !e.key.repeat &&
+            (k == SDLK_F11 || (k == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)))) {
+          ToggleFullscreen();
+          break;
+        }
+        if (k == SDLK_ESCAPE || k == SDLK_AC_BACK) input.Push({kind, {}, KeyCode::Escape});
+        else if (k == SDLK_SPACE) input.Push({kind, {}, KeyCode::Space});
+        else if (k == SDLK_RETURN) input.Push({kind, {}, KeyCode::Return});
+        else if (k == SDLK_LEFT) input.Push({kind, {}, KeyCode::Left});
+        else if (k == SDLK_RIGHT) input.Push({kind, {}, KeyCode::Right});
+        else if (k == SDLK_UP) input.Push({kind, {}, KeyCode::Up});
+        else if (k == SDLK_DOWN) input.Push({kind, {}, KeyCode::Down});
+        break;
+      }
+      default: break;
+    }
+  }
+  return open;
+}
+
+}  // namespace eng
