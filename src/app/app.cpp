@@ -13,7 +13,7 @@
 #include "platform/core/log.h"
 #include "platform/core/resources.h"
 #include "platform/core/screen.h"
-#include "platform/render/window.h"
+#include "platform/core/system_registry.h"
 
 namespace tav::app {
 namespace {
@@ -176,6 +176,7 @@ Runtime::Runtime(const Options& options) : m_options(options) {
   eng::EngineConfig cfg;
   cfg.headless = options.headless;
   m_engine = std::make_unique<eng::Engine>(cfg);
+  eng::CreateRegisteredSystems(*m_engine);
   if (options.scene) eng::Launch::RequestStartScene(*options.scene);
 }
 
@@ -317,38 +318,17 @@ int Main(int argc, char** argv) {
 
   Runtime rt(*options);
   rt.SetScript(std::move(script));
-  std::unique_ptr<eng::Window> window;
-  if (!options->headless) {
-    window = std::make_unique<eng::Window>();
-    if (!window->Open("Tavrin", options->width, options->height)) {
-      std::fprintf(stderr, "tavrin: no window could be opened; try --headless\n");
-      return 1;
-    }
+  eng::Engine& engine = rt.engine();
+  if (engine.quitRequested()) {
+    std::fprintf(stderr, "tavrin: no window could be opened (see the log); try --headless\n");
+    return 1;
   }
   if (!rt.Start(std::nullopt)) {
     std::fprintf(stderr, "tavrin: the first scene could not be loaded (see the log)\n");
     return 1;
   }
-
-  eng::Engine& engine = rt.engine();
-  uint64_t lastTicks = SDL_GetPerformanceCounter();
   while (!engine.quitRequested()) {
-    if (window) {
-      if (!window->PumpEvents(engine.input())) engine.RequestQuit();
-      const uint64_t now = SDL_GetPerformanceCounter();
-      const float dt = static_cast<float>(now - lastTicks) / static_cast<float>(SDL_GetPerformanceFrequency());
-      lastTicks = now;
-      rt.FeedScript();
-      engine.Frame(dt);
-      if (engine.time().frameCount == 1)
-        if (auto scene = eng::Launch::TakeStartScene()) eng::SceneManager::LoadScene(*scene);
-      SDL_Renderer* r = window->renderer();
-      if (r && !engine.inFrame()) {
-        SDL_RenderPresent(r);
-      }
-    } else {
-      rt.Frame();
-    }
+    rt.Frame();
     if (options->frames && engine.time().frameCount >= *options->frames) break;
     if (options->seconds && engine.time().time + 1e-9 >= *options->seconds) break;
   }
@@ -357,6 +337,13 @@ int Main(int argc, char** argv) {
   if (!options->dumpFile.empty()) {
     if (!eng::WriteFileAtomic(options->dumpFile, rt.DumpJson() + "\n")) {
       std::fprintf(stderr, "tavrin: cannot write the dump %s\n", options->dumpFile.c_str());
+      status = 1;
+    }
+  }
+  if (!options->screenshotFile.empty()) {
+    auto* capture = engine.GetSystem<eng::ScreenCapture>();
+    if (!capture || !capture->SaveScreenshot(options->screenshotFile.string())) {
+      std::fprintf(stderr, "tavrin: cannot write the screenshot %s\n", options->screenshotFile.c_str());
       status = 1;
     }
   }

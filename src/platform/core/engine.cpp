@@ -93,7 +93,14 @@ void Engine::Frame(float realDelta) {
   MakeCurrent();
   m_inFrame = true;
   TimeState& t = m_time;
-  float dt = m_config.headless || realDelta < 0 ? m_config.fixedFrameTime : realDelta;
+  for (auto& s : m_systems) s->OnPollEvents();
+  const double wall = WallSeconds();
+  float dt = m_config.fixedFrameTime;
+  if (!m_config.headless) {
+    if (realDelta >= 0) dt = realDelta;
+    else if (m_lastFrameWall >= 0) dt = static_cast<float>(wall - m_lastFrameWall);
+  }
+  m_lastFrameWall = wall;
   dt = std::clamp(dt, 0.0f, t.maximumDeltaTime);
   t.unscaledDeltaTime = dt;
   t.deltaTime = dt * t.timeScale;

@@ -32,6 +32,8 @@ namespace eng {
 class EngineSystem {
  public:
   virtual ~EngineSystem() = default;
+  /// Before the input edges are sampled: the window pumps its events into the input state.
+  virtual void OnPollEvents() {}
   virtual void OnFrameStart() {}
   /// After FixedUpdate of all components; `dt` is the fixed step.
   virtual void OnFixedStep(float /*dt*/) {}
@@ -61,7 +63,8 @@ class Engine {
   [[nodiscard]] static Engine* current();
   void MakeCurrent();
 
-  /// Runs one frame. Headless engines always advance by the fixed frame time.
+  /// Runs one frame. Headless engines always advance by the fixed frame time; others by the
+  /// given real time, or by the wall clock since the last frame when none is given.
   void Frame(float realDeltaSeconds = -1.0f);
   [[nodiscard]] const EngineConfig& config() const { return m_config; }
 
@@ -212,6 +215,7 @@ class Engine {
   uint64_t m_nextRoutineId = 1;
   double m_fixedAccumulator = 0;
   double m_realStart = 0;
+  double m_lastFrameWall = -1;
   bool m_quitRequested = false;
   bool m_shutDown = false;
   bool m_inFrame = false;
