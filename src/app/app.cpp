@@ -198,7 +198,7 @@ void Runtime::Frame() {
   m_engine->Frame();
   // Whatever start-up scene request the game did not take, the app honours itself.
   if (m_engine->time().frameCount == 1)
-    if (auto scene = eng::Launch::TakeStartScene()) eng::SceneManager::LoadScene(*scene);
+    if (auto scene = eng::Launch::TakeStartScene()) m_startOp = eng::SceneManager::LoadSceneAsync(*scene);
 }
 
 void Runtime::FeedScript() {
@@ -329,6 +329,11 @@ int Main(int argc, char** argv) {
   }
   while (!engine.quitRequested()) {
     rt.Frame();
+    if (rt.startSceneFailed()) {
+      std::fprintf(stderr, "tavrin: the scene '%s' could not be loaded (see the log)\n", options->scene->c_str());
+      rt.Shutdown();
+      return 1;
+    }
     if (options->frames && engine.time().frameCount >= *options->frames) break;
     if (options->seconds && engine.time().time + 1e-9 >= *options->seconds) break;
   }

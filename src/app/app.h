@@ -63,6 +63,8 @@ class Runtime {
   void Release();
   void Back();
   [[nodiscard]] std::string DumpJson() const;
+  /// True once a scene asked for on the command line has failed to load.
+  [[nodiscard]] bool startSceneFailed() const { return m_startOp && m_startOp->failed(); }
   void Shutdown();
 
  private:
@@ -72,6 +74,7 @@ class Runtime {
   size_t m_nextEvent = 0;
   float m_lastX = 0, m_lastY = 0;
   bool m_shutDown = false;
+  eng::AsyncHandle m_startOp;
 };
 
 /// The name of the scene the engine opens first.
