@@ -178,6 +178,7 @@ Runtime::Runtime(const Options& options) : m_options(options) {
   m_engine = std::make_unique<eng::Engine>(cfg);
   eng::CreateRegisteredSystems(*m_engine);
   if (options.scene) eng::Launch::RequestStartScene(*options.scene);
+  if (!options.configFile.empty()) eng::Launch::Set("config", options.configFile.string());
 }
 
 Runtime::~Runtime() {

@@ -1,6 +1,9 @@
 #include "platform/audio/sound_bank.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <fstream>
 #include <iterator>
@@ -62,18 +65,25 @@ bool renameIntoPlace(const std::filesystem::path& from, const std::filesystem::p
     return true;
 }
 
+// Unique per process and thread, so two writers filling one folder never share a temporary.
+std::string tempSuffix()
+{
+    return ".tmp" + std::to_string(::getpid()) + "-" +
+           std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()));
+}
+
 bool writeClip(const std::filesystem::path& folder, const synth::Recipe& recipe)
 {
     const auto wav = SoundBank::cachedFile(folder, recipe.name);
     auto wavTemp = wav;
-    wavTemp += ".tmp";
+    wavTemp += tempSuffix();
     if (!synth::writeWav(wavTemp, recipe.render()) || !renameIntoPlace(wavTemp, wav)) {
         return false;
     }
     // The stamp goes last: until it is in place, the clip counts as not made.
     const auto stamp = versionFile(folder, recipe.name);
     auto stampTemp = stamp;
-    stampTemp += ".tmp";
+    stampTemp += tempSuffix();
     {
         std::ofstream out(stampTemp, std::ios::binary | std::ios::trunc);
         out << versionStamp(recipe);

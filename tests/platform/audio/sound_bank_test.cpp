@@ -249,7 +249,7 @@ TEST_F(SoundCache, WritesOnceAndRewritesOnlyWhatChanged)
     EXPECT_EQ(synth::readWavInfo(SoundBank::cachedFile(folder, "B"))->frames, synth::framesFor(0.02));
 
     for (const auto& entry : fs::directory_iterator(folder)) {
-        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
     }
 }
 
