@@ -4,6 +4,7 @@
 // (a handler added during a raise is first called by the next raise).
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace eng {
@@ -15,40 +16,49 @@ class Event {
  public:
   using Handler = std::function<void(Args...)>;
 
+  Event() : m_state(std::make_shared<State>()) {}
+  Event(const Event&) = delete;
+  Event& operator=(const Event&) = delete;
+
   EventToken Subscribe(Handler h) {
-    EventToken t = ++m_next;
-    m_handlers.push_back({t, std::move(h)});
+    EventToken t = ++m_state->next;
+    m_state->handlers.push_back({t, std::move(h)});
     return t;
   }
   void Unsubscribe(EventToken token) {
-    for (auto& e : m_handlers) {
+    State& s = *m_state;
+    for (auto& e : s.handlers) {
       if (e.token == token) {
         e.token = 0;
-        m_dirty = true;
+        s.dirty = true;
       }
     }
-    if (m_depth == 0) Compact();
+    if (s.depth == 0) s.Compact();
   }
   void Raise(Args... args) {
-    ++m_depth;
-    const size_t n = m_handlers.size();
+    // The state is shared with this raise: a handler may destroy the event's owner, and with
+    // it the event, without pulling the list out from under the loop.
+    std::shared_ptr<State> keep = m_state;
+    State& s = *keep;
+    ++s.depth;
+    const size_t n = s.handlers.size();
     for (size_t i = 0; i < n; ++i) {
-      if (m_handlers[i].token == 0) continue;
+      if (s.handlers[i].token == 0) continue;
       // Copy: the handler may unsubscribe itself, or subscribe and grow the vector.
-      Handler h = m_handlers[i].fn;
+      Handler h = s.handlers[i].fn;
       h(args...);
     }
-    if (--m_depth == 0) Compact();
+    if (--s.depth == 0) s.Compact();
   }
   [[nodiscard]] size_t subscriberCount() const {
     size_t n = 0;
-    for (auto& e : m_handlers) n += e.token != 0;
+    for (auto& e : m_state->handlers) n += e.token != 0;
     return n;
   }
   void Clear() {
-    for (auto& e : m_handlers) e.token = 0;
-    m_dirty = true;
-    if (m_depth == 0) Compact();
+    for (auto& e : m_state->handlers) e.token = 0;
+    m_state->dirty = true;
+    if (m_state->depth == 0) m_state->Compact();
   }
 
  private:
@@ -56,15 +66,18 @@ class Event {
     EventToken token;
     Handler fn;
   };
-  void Compact() {
-    if (!m_dirty) return;
-    std::erase_if(m_handlers, [](const Entry& e) { return e.token == 0; });
-    m_dirty = false;
-  }
-  std::vector<Entry> m_handlers;
-  EventToken m_next = 0;
-  int m_depth = 0;
-  bool m_dirty = false;
+  struct State {
+    std::vector<Entry> handlers;
+    EventToken next = 0;
+    int depth = 0;
+    bool dirty = false;
+    void Compact() {
+      if (!dirty) return;
+      std::erase_if(handlers, [](const Entry& e) { return e.token == 0; });
+      dirty = false;
+    }
+  };
+  std::shared_ptr<State> m_state;
 };
 
 /// Unsubscribes on destruction; for members of components that listen to class-wide events.

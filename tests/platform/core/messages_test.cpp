@@ -166,3 +166,15 @@ TEST(SingletonTest, OwnCreationStepIsFoundBySearchAndQuitClears) {
 }
 
 }  // namespace
+
+namespace {
+TEST(EventTest, HandlerMayDestroyTheEventItRaises) {
+  auto owner = std::make_unique<eng::Event<>>();
+  int after = 0;
+  owner->Subscribe([&] { owner.reset(); });
+  owner->Subscribe([&] { ++after; });  // still called: the raise was under way
+  owner->Raise();
+  EXPECT_EQ(owner, nullptr);
+  EXPECT_EQ(after, 1);
+}
+}  // namespace

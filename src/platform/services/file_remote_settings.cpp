@@ -1,0 +1,100 @@
+#include "platform/services/file_remote_settings.h"
+
+#include <nlohmann/json.hpp>
+
+#include <set>
+
+#include "platform/core/log.h"
+#include "platform/core/main_queue.h"
+#include "platform/core/resources.h"
+
+namespace eng {
+
+using Values = std::map<std::string, int64_t, std::less<>>;
+
+std::optional<Values> ParseRemoteSettings(std::string_view text, std::string_view origin) {
+  std::set<std::string> seen;
+  std::string duplicate;
+  nlohmann::json doc;
+  try {
+    doc = nlohmann::json::parse(text, [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+      if (event == nlohmann::json::parse_event_t::key && depth == 1 && !seen.insert(parsed.get<std::string>()).second)
+        duplicate = parsed.get<std::string>();
+      return true;
+    });
+  } catch (const nlohmann::json::exception& e) {
+    log::warn("# Remote settings {}: not JSON: {}", origin, e.what());
+    return std::nullopt;
+  }
+  if (!doc.is_object()) {
+    log::warn("# Remote settings {}: expected an object of integers", origin);
+    return std::nullopt;
+  }
+  if (!duplicate.empty()) {
+    log::warn("# Remote settings {}: key \"{}\" appears more than once; the file is ignored", origin, duplicate);
+    return std::nullopt;
+  }
+  Values values;
+  for (auto& [key, value] : doc.items()) {
+    if (value.is_number_integer() && (value.is_number_unsigned() ? value.get<uint64_t>() <= INT64_MAX : true)) {
+      values[key] = value.get<int64_t>();
+    } else {
+      log::warn("# Remote settings {}: \"{}\" is not an integer ({}), left out", origin, key, value.dump());
+    }
+  }
+  return values;
+}
+
+namespace {
+
+bool HasScheme(std::string_view location) { return location.find("://") != std::string_view::npos; }
+
+std::optional<std::string> ReadSource(const RemoteSettingsSource& source, const std::atomic<bool>* cancel) {
+  if (!HasScheme(source.location)) {
+    auto text = ReadFile(source.location);
+    if (!text) log::warn("# Remote settings file {} cannot be read", source.location);
+    else if (static_cast<int64_t>(text->size()) > source.limits.maxBytes) {
+      log::warn("# Remote settings file {} is larger than {} bytes", source.location, source.limits.maxBytes);
+      return std::nullopt;
+    }
+    return text;
+  }
+  std::string body;
+  TransferOutcome t = Transfer(source.location, source.limits, [&](const char* data, size_t n) {
+    body.append(data, n);
+    return true;
+  }, cancel);
+  if (!t.ok()) {
+    log::warn("# Remote settings could not be fetched: {}", t.message);
+    return std::nullopt;
+  }
+  return body;
+}
+
+}  // namespace
+
+FileRemoteSettings::FileRemoteSettings(RemoteSettingsSource source) {
+  if (source.location.empty()) {
+    log::info("> No remote settings configured: they will not arrive");
+    return;
+  }
+  std::weak_ptr<int> alive = m_alive;
+  m_worker = std::thread([this, alive, cancel = m_cancel, source = std::move(source)] {
+    auto text = ReadSource(source, cancel.get());
+    if (!text) return;
+    auto values = ParseRemoteSettings(*text, HasScheme(source.location) ? "from the configured address" : source.location);
+    if (!values) return;
+    log::info("> Remote settings read: {} values", values->size());
+    PostToMainThread([this, alive, values = std::move(*values)]() mutable {
+      if (!alive.expired()) Publish(std::move(values));
+    });
+  });
+}
+
+FileRemoteSettings::~FileRemoteSettings() {
+  m_alive.reset();
+  m_cancel->store(true);
+  if (m_worker.joinable()) m_worker.join();
+}
+
+}  // namespace eng
