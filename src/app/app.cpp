@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 
 #include <nlohmann/json.hpp>
 
+#include "data/prefs_cli.h"
 #include "platform/core/launch.h"
 #include "platform/core/log.h"
 #include "platform/core/resources.h"
@@ -45,6 +47,10 @@ std::string UsageText() {
   --screenshot FILE    at the end, write the last frame as PNG
   --size WxH           screen size in pixels (headless default 1280x720)
   --help               this text
+Commands:
+  prefs list           every stored setting with its type and value, and whether the
+                       integrity tag of each protected setting checks (honours --data-dir)
+  prefs get KEY        one stored setting
 Exit status: 0 at a normal end, 2 for bad arguments or a bad input script, 1 for an error.
 )";
 }
@@ -295,8 +301,14 @@ int Main(int argc, char** argv) {
     return 0;
   }
   if (!options->command.empty()) {
-    std::fprintf(stderr, "tavrin: unknown command '%s' (see --help)\n", options->command.front().c_str());
-    return 2;
+    if (options->command.front() != "prefs") {
+      std::fprintf(stderr, "tavrin: unknown command '%s' (see --help)\n", options->command.front().c_str());
+      return 2;
+    }
+    eng::log::SetConsole(false);
+    if (!options->configFile.empty()) eng::Launch::Set("config", options->configFile.string());
+    eng::Paths::SetDataDir(options->dataDir.empty() ? eng::Paths::DefaultDataDir() : options->dataDir);
+    return tav::RunPrefsCommand(options->command, std::cout, std::cerr);
   }
   std::vector<ScriptEvent> script;
   if (!options->inputScript.empty()) {

@@ -4,6 +4,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/screen.h"
+#include "platform/render/text_entry.h"
 
 namespace eng {
 
@@ -31,6 +32,7 @@ bool Window::Open(const std::string& title, int width, int height) {
     return false;
   }
   UpdateViewport();
+  SDL_StopTextInput();  // only a focused text input takes typed text
   return true;
 }
 
@@ -57,6 +59,17 @@ Vec2 Window::ToScreen(int wx, int wy) const {
   const float py = static_cast<float>(wy) * static_cast<float>(oh) / static_cast<float>(wh);
   return {px - static_cast<float>(m_viewport.x),
           static_cast<float>(m_viewport.h) - (py - static_cast<float>(m_viewport.y))};
+}
+
+void Window::ApplyViewport() {
+  const SDL_Rect r{m_viewport.x, m_viewport.y, m_viewport.w, m_viewport.h};
+  SDL_RenderSetViewport(m_renderer, &r);
+}
+
+void Window::Resize(int width, int height, bool fullScreen) {
+  SDL_SetWindowFullscreen(m_window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (!fullScreen) SDL_SetWindowSize(m_window, width, height);
+  UpdateViewport();
 }
 
 void Window::ToggleFullscreen() {
@@ -99,9 +112,20 @@ bool Window::PumpEvents(InputState& input) {
         input.Push({kind, p});
         break;
       }
+      case SDL_TEXTINPUT:
+        if (TextEntry::active()) TextEntry::Type(e.text.text);
+        break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         const bool down = e.type == SDL_KEYDOWN;
+        if (down && TextEntry::active() && e.key.keysym.sym == SDLK_BACKSPACE) {
+          TextEntry::Push({TextEntryEvent::Kind::Backspace, {}});
+          break;
+        }
+        if (down && TextEntry::active() && e.key.keysym.sym == SDLK_RETURN && !(e.key.keysym.mod & KMOD_ALT)) {
+          TextEntry::Push({TextEntryEvent::Kind::Submit, {}});
+          break;
+        }
         const auto kind = down ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
         const SDL_Keycode k = e.key.keysym.sym;
         if (down && !e.key.repeat &&

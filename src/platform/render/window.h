@@ -31,6 +31,10 @@ class Window {
   };
   [[nodiscard]] Viewport viewport() const { return m_viewport; }
   void UpdateViewport();
+  /// Draws into the letterboxed area from now on (origin at its top left).
+  void ApplyViewport();
+  /// Screen::SetResolution: a new window size, or fullscreen on the desktop's size.
+  void Resize(int width, int height, bool fullScreen);
 
  private:
   Vec2 ToScreen(int wx, int wy) const;

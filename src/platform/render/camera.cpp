@@ -1,0 +1,84 @@
+#include "platform/render/camera.h"
+
+#include <algorithm>
+
+#include "platform/core/component_registry.h"
+#include "platform/core/game_object.h"
+#include "platform/core/screen.h"
+
+namespace eng {
+namespace {
+float Aspect() {
+  const int h = std::max(Screen::height(), 1);
+  return static_cast<float>(Screen::width()) / static_cast<float>(h);
+}
+bool Usable(const Camera* c) { return c->isActiveAndEnabled() && !c->gameObject()->destroyPending(); }
+}  // namespace
+
+std::vector<Camera*> Camera::allCameras() {
+  std::vector<Camera*> out;
+  for (Camera* c : FindObjectsOfType<Camera>())
+    if (Usable(c)) out.push_back(c);
+  std::stable_sort(out.begin(), out.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+  return out;
+}
+
+Camera* Camera::main() {
+  Camera* first = nullptr;
+  for (Camera* c : FindObjectsOfType<Camera>()) {
+    if (!Usable(c) || c->isUI) continue;
+    if (c->gameObject()->CompareTag("MainCamera")) return c;
+    if (!first) first = c;
+  }
+  return first;
+}
+
+Camera* Camera::ui() {
+  for (Camera* c : FindObjectsOfType<Camera>())
+    if (Usable(c) && c->isUI) return c;
+  return nullptr;
+}
+
+Camera::View Camera::view() const { return {transform().position(), orthographicSize}; }
+
+Vec2 Camera::WorldToViewportPoint(Vec2 w) const {
+  const View v = view();
+  const float hh = std::max(v.size, 1e-6f);
+  return {(w.x - v.center.x) / (2 * hh * Aspect()) + 0.5f, (w.y - v.center.y) / (2 * hh) + 0.5f};
+}
+
+Vec2 Camera::ViewportToWorldPoint(Vec2 p) const {
+  const View v = view();
+  return {v.center.x + (p.x - 0.5f) * 2 * v.size * Aspect(), v.center.y + (p.y - 0.5f) * 2 * v.size};
+}
+
+Vec2 Camera::ScreenToViewportPoint(Vec2 s) {
+  return {s.x / static_cast<float>(std::max(Screen::width(), 1)), s.y / static_cast<float>(std::max(Screen::height(), 1))};
+}
+Vec2 Camera::ViewportToScreenPoint(Vec2 p) {
+  return {p.x * static_cast<float>(Screen::width()), p.y * static_cast<float>(Screen::height())};
+}
+Vec2 Camera::WorldToScreenPoint(Vec2 w) const { return ViewportToScreenPoint(WorldToViewportPoint(w)); }
+Vec2 Camera::ScreenToWorldPoint(Vec2 s) const { return ViewportToWorldPoint(ScreenToViewportPoint(s)); }
+
+Rect Camera::viewRect() const {
+  const View v = view();
+  const float w = 2 * v.size * Aspect(), h = 2 * v.size;
+  return {v.center.x - w / 2, v.center.y - h / 2, w, h};
+}
+
+Affine2 Camera::WorldToPixel(int w, int h) const { return WorldToPixel(view(), w, h); }
+
+Affine2 Camera::WorldToPixel(View v, int w, int h) {
+  const float k = static_cast<float>(h) / (2 * std::max(v.size, 1e-6f));
+  Affine2 m;
+  m.a = k;
+  m.d = -k;
+  m.tx = static_cast<float>(w) / 2 - k * v.center.x;
+  m.ty = static_cast<float>(h) / 2 + k * v.center.y;
+  return m;
+}
+
+ENG_REGISTER_COMPONENT(Camera);
+
+}  // namespace eng

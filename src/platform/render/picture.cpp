@@ -1,0 +1,218 @@
+#include "platform/render/picture.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <librsvg/rsvg.h>
+
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+#include "platform/core/log.h"
+#include "platform/core/resources.h"
+
+namespace eng {
+namespace {
+
+constexpr uintmax_t kMaxFileBytes = 16u << 20;
+constexpr int kMaxSide = 4096;
+
+std::atomic<uint64_t> g_nextId{1};
+
+// The value of attribute `name` on the root <svg> element, or "".
+std::string RootAttribute(const std::string& text, std::string_view name) {
+  const size_t open = text.find("<svg");
+  if (open == std::string::npos) return {};
+  const size_t close = text.find('>', open);
+  const std::string tag = text.substr(open, close == std::string::npos ? std::string::npos : close - open);
+  const std::string key = " " + std::string(name) + "=";
+  size_t at = tag.find(key);
+  if (at == std::string::npos) {
+    const std::string nl = "\n" + std::string(name) + "=";
+    at = tag.find(nl);
+    if (at == std::string::npos) return {};
+  }
+  at += key.size();
+  if (at >= tag.size()) return {};
+  const char quote = tag[at];
+  const size_t end = tag.find(quote, at + 1);
+  if (end == std::string::npos) return {};
+  return tag.substr(at + 1, end - at - 1);
+}
+
+// Whitespace-separated numbers; false unless exactly `n` parse.
+bool ParseNumbers(const std::string& s, float* out, int n) {
+  std::istringstream in(s);
+  for (int i = 0; i < n; ++i)
+    if (!(in >> out[i])) return false;
+  std::string rest;
+  return !(in >> rest);
+}
+
+// Cairo hands out premultiplied pixels; SDL blends straight alpha.
+void Unpremultiply(SDL_Surface* s) {
+  auto* row = static_cast<uint8_t*>(s->pixels);
+  for (int y = 0; y < s->h; ++y, row += s->pitch) {
+    auto* p = reinterpret_cast<uint32_t*>(row);
+    for (int x = 0; x < s->w; ++x) {
+      const uint32_t v = p[x];
+      const uint32_t a = v >> 24;
+      if (a == 0 || a == 255) continue;
+      const uint32_t r = std::min(255u, (((v >> 16) & 255) * 255 + a / 2) / a);
+      const uint32_t g = std::min(255u, (((v >> 8) & 255) * 255 + a / 2) / a);
+      const uint32_t b = std::min(255u, ((v & 255) * 255 + a / 2) / a);
+      p[x] = (a << 24) | (r << 16) | (g << 8) | b;
+    }
+  }
+}
+
+bool CheckFile(const std::filesystem::path& file, std::string* error) {
+  std::error_code ec;
+  const auto bytes = std::filesystem::file_size(file, ec);
+  if (ec) {
+    *error = "cannot read " + file.string() + ": " + ec.message();
+    return false;
+  }
+  if (bytes > kMaxFileBytes) {
+    *error = file.string() + " is larger than 16 MB";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Picture::~Picture() {
+  if (m_svg) g_object_unref(static_cast<RsvgHandle*>(m_svg));
+  if (m_bitmap) SDL_FreeSurface(m_bitmap);
+}
+
+std::shared_ptr<Picture> Picture::FromSvg(const std::filesystem::path& file, std::string* error) {
+  auto text = ReadFile(file);
+  if (!text) {
+    *error = "cannot read " + file.string();
+    return nullptr;
+  }
+  GError* gerr = nullptr;
+  RsvgHandle* h = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text->data()), text->size(), &gerr);
+  if (!h) {
+    *error = file.string() + ": " + (gerr ? gerr->message : "not an SVG picture");
+    if (gerr) g_error_free(gerr);
+    return nullptr;
+  }
+  std::shared_ptr<Picture> p(new Picture());
+  p->m_svg = h;
+  double w = 0, hgt = 0;
+  if (!rsvg_handle_get_intrinsic_size_in_pixels(h, &w, &hgt) || w <= 0 || hgt <= 0) {
+    *error = file.string() + ": the root <svg> needs a width and a height";
+    return nullptr;
+  }
+  p->m_size = {static_cast<float>(w), static_cast<float>(hgt)};
+  if (auto s = RootAttribute(*text, "data-slice"); !s.empty()) {
+    float v[4];
+    if (!ParseNumbers(s, v, 4) || v[0] + v[2] >= p->m_size.x || v[1] + v[3] >= p->m_size.y)
+      log::warn("# {}: data-slice \"{}\" is not four borders smaller than the picture; drawn unsliced", file.string(), s);
+    else
+      p->m_slice = {v[0], v[1], v[2], v[3]};
+  }
+  if (auto s = RootAttribute(*text, "data-pivot"); !s.empty()) {
+    float v[2];
+    if (!ParseNumbers(s, v, 2)) log::warn("# {}: data-pivot \"{}\" is not two fractions; the centre is used", file.string(), s);
+    else p->m_pivot = {v[0], v[1]};
+  }
+  return p;
+}
+
+std::shared_ptr<Picture> Picture::FromBitmap(const std::filesystem::path& file, std::string* error) {
+  SDL_Surface* raw = IMG_Load(file.string().c_str());
+  if (!raw) {
+    *error = file.string() + ": " + IMG_GetError();
+    return nullptr;
+  }
+  if (raw->w > kMaxSide || raw->h > kMaxSide) {
+    *error = file.string() + " is larger than 4096 x 4096 pixels";
+    SDL_FreeSurface(raw);
+    return nullptr;
+  }
+  SDL_Surface* conv = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(raw);
+  if (!conv) {
+    *error = file.string() + ": " + SDL_GetError();
+    return nullptr;
+  }
+  std::shared_ptr<Picture> p(new Picture());
+  p->m_bitmap = conv;
+  p->m_size = {static_cast<float>(conv->w), static_cast<float>(conv->h)};
+  return p;
+}
+
+PictureRef Picture::LoadFile(const std::filesystem::path& file, std::string* error) {
+  std::string local;
+  if (!error) error = &local;
+  if (!CheckFile(file, error)) return nullptr;
+  std::string ext = file.extension().string();
+  for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  auto p = ext == ".svg" ? FromSvg(file, error) : FromBitmap(file, error);
+  if (!p) return nullptr;
+  p->m_name = file.string();
+  p->m_id = g_nextId++;
+  return p;
+}
+
+PictureRef Picture::Find(std::string_view name) {
+  static std::mutex mutex;
+  static std::map<std::string, PictureRef, std::less<>> cache;
+  std::lock_guard lock(mutex);
+  if (auto it = cache.find(name); it != cache.end()) return it->second;
+  PictureRef result;
+  auto file = Resources::Find("art/" + std::string(name), {".svg", ".png"});
+  if (!file) {
+    log::warn("# no picture \"{}\" (looked for resources/art/{}.svg and .png)", name, name);
+  } else {
+    std::string error;
+    auto p = std::const_pointer_cast<Picture>(LoadFile(*file, &error));
+    if (!p) log::warn("# picture \"{}\": {}", name, error);
+    else p->m_name = std::string(name);
+    result = p;
+  }
+  cache.emplace(std::string(name), result);
+  return result;
+}
+
+SDL_Surface* Picture::Rasterise(int w, int h) const {
+  w = std::clamp(w, 1, kMaxSide);
+  h = std::clamp(h, 1, kMaxSide);
+  if (m_bitmap) {
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!out) return nullptr;
+    SDL_SetSurfaceBlendMode(m_bitmap, SDL_BLENDMODE_NONE);
+    SDL_BlitScaled(m_bitmap, nullptr, out, nullptr);
+    return out;
+  }
+  cairo_surface_t* cs = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_t* cr = cairo_create(cs);
+  cairo_scale(cr, w / static_cast<double>(m_size.x), h / static_cast<double>(m_size.y));
+  const RsvgRectangle viewport{0, 0, m_size.x, m_size.y};
+  GError* gerr = nullptr;
+  const bool ok = rsvg_handle_render_document(static_cast<RsvgHandle*>(m_svg), cr, &viewport, &gerr);
+  if (!ok) {
+    log::warn("# picture \"{}\" could not be drawn: {}", m_name, gerr ? gerr->message : "unknown reason");
+    if (gerr) g_error_free(gerr);
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(cs);
+  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (out) {
+    const auto* src = cairo_image_surface_get_data(cs);
+    const int stride = cairo_image_surface_get_stride(cs);
+    for (int y = 0; y < h; ++y)
+      std::memcpy(static_cast<uint8_t*>(out->pixels) + y * out->pitch, src + y * stride, static_cast<size_t>(w) * 4);
+    Unpremultiply(out);
+  }
+  cairo_surface_destroy(cs);
+  return out;
+}
+
+}  // namespace eng

@@ -1,0 +1,171 @@
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include "platform/core/engine.h"
+#include "platform/core/screen.h"
+#include "platform/core/component_registry.h"
+#include "platform/render/camera.h"
+#include "platform/render/picture.h"
+#include "platform/render/render_system.h"
+#include "platform/render/sprite_renderer.h"
+#include "platform/ui/label.h"
+#include "platform/ui/widget.h"
+#include "support/harness.h"
+
+namespace {
+
+using eng::Vec2;
+
+void ExpectNear(Vec2 a, Vec2 b, float tol = 1e-3f) {
+  EXPECT_NEAR(a.x, b.x, tol);
+  EXPECT_NEAR(a.y, b.y, tol);
+}
+
+TEST(RenderCamera, ConvertsBetweenWorldViewportAndScreenBothWays) {
+  eng::Engine engine;
+  engine.CreateScene("Test");
+  eng::Screen::SetSize(1280, 720);
+  auto* go = eng::GameObject::Create("Main Camera");
+  go->transform().position({2, 1});
+  auto* cam = go->AddComponent<eng::Camera>();
+  struct Case {
+    Vec2 world, viewport, screen;
+  } cases[] = {
+      {{2, 1}, {0.5f, 0.5f}, {640, 360}},
+      {{10, 5.5f}, {1, 1}, {1280, 720}},
+      {{-6, -3.5f}, {0, 0}, {0, 0}},
+      {{4, 1}, {0.625f, 0.5f}, {800, 360}},
+  };
+  for (const Case& c : cases) {
+    ExpectNear(cam->WorldToViewportPoint(c.world), c.viewport);
+    ExpectNear(cam->ViewportToWorldPoint(c.viewport), c.world);
+    ExpectNear(cam->WorldToScreenPoint(c.world), c.screen, 1e-2f);
+    ExpectNear(cam->ScreenToWorldPoint(c.screen), c.world);
+  }
+  EXPECT_EQ(eng::Camera::main(), cam);
+  // Interface units: origin at the centre, 1280 x 720, whatever the pixel size of the screen.
+  eng::Screen::SetSize(1920, 1080);
+  ExpectNear(eng::ui::ScreenToInterface({0, 0}), {-640, -360});
+  ExpectNear(eng::ui::ScreenToInterface({1920, 1080}), {640, 360});
+  ExpectNear(eng::ui::InterfaceToScreen({320, -180}), {1440, 270}, 1e-2f);
+  eng::Screen::SetSize(1280, 720);
+}
+
+TEST(RenderPicture, ReadsSizeSliceAndPivotFromTheArt) {
+  auto panel = eng::Picture::Find("ui/panel");
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(panel->size(), (Vec2{128, 128}));
+  EXPECT_TRUE(panel->hasSlice());
+  EXPECT_FLOAT_EQ(panel->slice().l, 32);
+  EXPECT_FLOAT_EQ(panel->slice().b, 32);
+  auto arrow = eng::Picture::Find("stage/arrow");
+  ASSERT_TRUE(arrow);
+  EXPECT_EQ(arrow->pivot(), (Vec2{1, 0.5f}));
+  EXPECT_FALSE(arrow->hasSlice());
+  EXPECT_FALSE(eng::Picture::Find("ui/no_such_picture"));
+  std::string error;
+  EXPECT_FALSE(eng::Picture::LoadFile("/nonexistent/promo.png", &error));
+  EXPECT_NE(error.find("/nonexistent/promo.png"), std::string::npos);
+}
+
+TEST(RenderText, PrintedSizeFollowsTheText) {
+  eng::TextStyle s;
+  s.size = 24;
+  const Vec2 one = eng::Text::Measure("Gold", s);
+  const Vec2 two = eng::Text::Measure("Gold 12,345", s);
+  EXPECT_GT(one.x, 10);
+  EXPECT_GT(two.x, one.x);
+  EXPECT_FLOAT_EQ(two.y, one.y);
+  const Vec2 lines = eng::Text::Measure("Gold\nGold", s);
+  EXPECT_FLOAT_EQ(lines.x, one.x);
+  EXPECT_NEAR(lines.y, 2 * one.y, 1);
+  // Hangul comes from the fallback font and still has a width.
+  EXPECT_GT(eng::Text::Measure("안녕하세요", s).x, 4 * 12);
+  s.outline = 2;
+  EXPECT_FLOAT_EQ(eng::Text::Measure("Gold", s).x, one.x + 4);
+}
+
+struct VisibilityProbe : eng::Component {
+  ENG_COMPONENT(VisibilityProbe)
+ public:
+  int visible = 0, invisible = 0;
+  void OnBecameVisible() override { ++visible; }
+  void OnBecameInvisible() override { ++invisible; }
+};
+ENG_REGISTER_COMPONENT(VisibilityProbe);
+
+TEST(RenderCulling, ReportsWhenASpriteLeavesEveryCamera) {
+  tav::test::Harness h;
+  h.engine().CreateScene("Culling");
+  auto* cam = eng::GameObject::Create("Main Camera");
+  cam->AddComponent<eng::Camera>();
+  auto* go = eng::GameObject::Create("Cloud");
+  go->AddComponent<eng::SpriteRenderer>()->sprite("stage/cloud_1");
+  auto* probe = go->AddComponent<VisibilityProbe>();
+  h.Frames(1);
+  EXPECT_EQ(probe->visible, 1);
+  go->transform().position({7.5f, 0});  // still partly inside the 16-unit-wide view
+  h.Frames(1);
+  EXPECT_EQ(probe->invisible, 0);
+  go->transform().position({-12, 0});
+  h.Frames(2);
+  EXPECT_EQ(probe->invisible, 1);
+  EXPECT_FALSE(go->GetComponent<eng::SpriteRenderer>()->isVisible());
+}
+
+uint32_t PixelAt(SDL_Surface* s, int x, int y) {
+  return *reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch + x * 4);
+}
+
+void ExpectColour(SDL_Surface* s, int x, int y, uint32_t rgb) {
+  const uint32_t p = PixelAt(s, x, y);
+  const int dr = static_cast<int>((p >> 16) & 255) - static_cast<int>((rgb >> 16) & 255);
+  const int dg = static_cast<int>((p >> 8) & 255) - static_cast<int>((rgb >> 8) & 255);
+  const int db = static_cast<int>(p & 255) - static_cast<int>(rgb & 255);
+  EXPECT_LE(std::abs(dr) + std::abs(dg) + std::abs(db), 24) << "at " << x << "," << y << std::hex << " got " << p
+                                                            << " want " << rgb;
+}
+
+TEST(RenderScreenshot, GalleryShowsItsWidgetsInTheirColours) {
+  tav::test::Harness h;
+  ASSERT_TRUE(h.LoadScene("UiGallery"));
+  h.Frames(3);
+  auto* rs = h.engine().GetSystem<eng::RenderSystem>();
+  ASSERT_NE(rs, nullptr);
+  const auto file = h.dataDir() / "gallery.png";
+  ASSERT_TRUE(rs->SaveScreenshot(file.string()));
+  SDL_Surface* raw = IMG_Load(file.string().c_str());
+  ASSERT_NE(raw, nullptr);
+  SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(raw);
+  ASSERT_EQ(s->w, 1280);
+  ASSERT_EQ(s->h, 720);
+  ExpectColour(s, 100, 230, 0x5BC23C);  // the primary button's body
+  ExpectColour(s, 60, 420, 0xFFF4DC);   // the light panel
+  ExpectColour(s, 700, 440, 0x3D3A5C);  // the dark scroll panel
+  ExpectColour(s, 760, 240, 0x3DA5F4);  // stage slot 1
+  ExpectColour(s, 640, 690, 0x8ED275);  // far hills of the stage camera
+  ExpectColour(s, 1240, 40, 0x4CBDF0);  // sky
+  SDL_FreeSurface(s);
+}
+
+TEST(RenderText, LabelIsRasterisedAgainOnlyWhenItsTextChanges) {
+  tav::test::Harness h;
+  ASSERT_TRUE(h.LoadScene("UiGallery"));
+  auto* rs = h.engine().GetSystem<eng::RenderSystem>();
+  rs->drawEveryFrame(true);
+  h.Frames(2);
+  const uint64_t settled = rs->canvas()->textRasterCount();
+  h.Frames(5);
+  EXPECT_EQ(rs->canvas()->textRasterCount(), settled);
+  auto* label = h.Find("UI/Clicks")->GetComponent<eng::UILabel>();
+  label->color(eng::Color::red);  // a colour change needs no new text image
+  h.Frames(2);
+  EXPECT_EQ(rs->canvas()->textRasterCount(), settled);
+  label->text("Clicks: 99");
+  h.Frames(3);
+  EXPECT_EQ(rs->canvas()->textRasterCount(), settled + 1);
+}
+
+}  // namespace
