@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"Syntax", R"({"objects": [{"name": "A",]})", "scenes/Bad.json"},
         BadCase{"ObjectProperty", R"({"objects": [{"name": "A", "postion": [1, 2]}]})", "field 'postion'"},
         BadCase{"Layer", R"({"objects": [{"name": "A", "layer": "Nowhere"}]})", "field 'layer'"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST_F(SceneFormatTest, AdditiveAsyncLoadAndUnloadWithDoneFlag) {
   Write("scenes/Main.json", R"({"objects": [{"name": "M"}]})");
