@@ -11,6 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "data/prefs_cli.h"
+#include "platform/services/services.h"
+#include "promo/service_settings.h"
 #include "platform/core/launch.h"
 #include "platform/core/log.h"
 #include "platform/core/resources.h"
@@ -330,6 +332,7 @@ int Main(int argc, char** argv) {
   }
 
   Runtime rt(*options);
+  eng::Services::InstallDefaults(tav::MakeServiceSettings());
   rt.SetScript(std::move(script));
   eng::Engine& engine = rt.engine();
   if (engine.quitRequested()) {

@@ -1,0 +1,105 @@
+#include "frame/common_manager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+#include <unistd.h>
+
+#include "data/prefs_manager.h"
+#include "frame/game_settings.h"
+#include "frame/global.h"
+#include "platform/core/component_registry.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/scene.h"
+#include "platform/core/time.h"
+#include "platform/device/number_format.h"
+
+namespace tav {
+namespace {
+
+// The process's resident memory in bytes; 0 where it cannot be read.
+int64_t WorkingSetBytes() {
+  std::ifstream statm("/proc/self/statm");
+  int64_t pages = 0, resident = 0;
+  if (!(statm >> pages >> resident)) return 0;
+  return resident * static_cast<int64_t>(sysconf(_SC_PAGESIZE));
+}
+
+GameSettings::eSpecial SpecialFromStored(int nStored) {
+  const int n = std::max(11, nStored % 100);
+  switch (n) {
+    case 11: case 12: case 21: case 31: return static_cast<GameSettings::eSpecial>(n);
+    default:
+      // The key is stored untagged, so a hand-edited value can name no stage at all.
+      eng::log::warn("# last special stage {} names no special stage; using stage 11", nStored);
+      return GameSettings::eSpecial::Stage_11;
+  }
+}
+
+}  // namespace
+
+void CommonManager::Start() {
+  GameSettings::SPECIAL_eNO(SpecialFromStored(PrefsManager::CLIENT_LAST_SPECIAL()));
+  if (Global::IS_ADMIN_VIEW()) StartCoroutine(FPS());
+}
+
+void CommonManager::ChangeScene(const std::string& strScene) {
+  eng::SceneManager::LoadScene(strScene, eng::LoadSceneMode::Single);
+  strScenePrev = strSceneCur;
+  strSceneCur = strScene;
+}
+
+std::string CommonManager::GetSceneName() {
+  const eng::Scene* s = eng::SceneManager::GetActiveScene();
+  return s ? s->name() : std::string();
+}
+
+bool CommonManager::IS_LOBBY_SCENE() {
+  const std::string s = GetSceneName();
+  return s == "Lobby" || s == "Special";
+}
+
+bool CommonManager::IS_MULTI_SCENE() { return GetSceneName() == "Multi"; }
+
+void CommonManager::Exit() {
+  eng::log::info("> exit");
+  if (eng::Engine* e = eng::Engine::current()) e->RequestQuit();
+}
+
+void CommonManager::DelayExit(float fDelay) { StartCoroutine(coDelayExit(fDelay)); }
+
+eng::Task CommonManager::coDelayExit(float fDelay) {
+  co_await eng::Wait(fDelay);
+  Exit();
+}
+
+eng::Color CommonManager::FpsColor(int nFps) {
+  if (nFps < 10) return eng::Color::RGBA8(0xF0, 0x46, 0x3C);
+  if (nFps < 30) return eng::Color::RGBA8(0xFF, 0xD2, 0x3F);
+  return eng::Color::white;
+}
+
+eng::Task CommonManager::FPS() {
+  if (eng::GameObject* root = m_System.objRoot.Get()) root->SetActive(true);
+  while (Global::IS_ADMIN_VIEW()) {
+    const uint64_t frames = eng::Time::frameCount();
+    const float realStart = eng::Time::realtimeSinceStartup();
+    co_await eng::Wait(1.0f);
+    const float elapsed = eng::Time::realtimeSinceStartup() - realStart;
+    const double counted = static_cast<double>(eng::Time::frameCount() - frames);
+    m_nFramesPerSec = elapsed > 0 ? static_cast<int>(std::lround(counted / elapsed)) : 0;
+    if (eng::UILabel* fps = m_System.labelFps.Get()) {
+      fps->text(std::to_string(m_nFramesPerSec) + " fps");
+      fps->color(FpsColor(m_nFramesPerSec));
+    }
+    if (eng::UILabel* mem = m_System.labelMemory.Get())
+      mem->text(eng::FormatNumber(WorkingSetBytes() / 1000, "###,##0") + "K");
+  }
+  if (eng::GameObject* root = m_System.objRoot.Get()) root->SetActive(false);
+}
+
+ENG_REGISTER_COMPONENT(CommonManager);
+
+}  // namespace tav

@@ -1,0 +1,20 @@
+#pragma once
+// The outside services' deployment settings, read from the configuration:
+//   ads.app_id                       the advertising network (empty: no network adverts)
+//   house_ads.folder, house_ads.*_picture       the house network's pictures
+//   video_ads.folder, video_ads.picture, video_ads.countdown_seconds
+//   cloud.storage_address            the picture storage (http, https or file address)
+//   remote_settings.source           a file path or an address; empty: none
+//   analytics.file                   the analytics lines; empty: in the data folder
+// Relative picture folders lie under the resources folder, a relative analytics file under the
+// data folder. The app installs the result with eng::Services::InstallDefaults.
+#include "frame/config.h"
+#include "platform/services/services.h"
+
+namespace tav {
+
+[[nodiscard]] eng::ServiceSettings MakeServiceSettings(const Config& config);
+// From the configuration of this run.
+[[nodiscard]] eng::ServiceSettings MakeServiceSettings();
+
+}  // namespace tav
