@@ -17,6 +17,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 namespace eng {
 
@@ -125,7 +126,16 @@ inline detail::SimpleAwaiter<WaitKind::Seconds> Wait(float seconds) { return {se
 inline detail::SimpleAwaiter<WaitKind::RealSeconds> WaitRealtime(float seconds) { return {seconds, {}}; }
 inline detail::SimpleAwaiter<WaitKind::Frame> NextFrame() { return {}; }
 /// Resumes on the first frame where pred() holds (checked once a frame, after Update).
-inline detail::SimpleAwaiter<WaitKind::Until> WaitUntil(std::function<bool()> pred) { return {0, std::move(pred)}; }
+/// The predicate must be trivially destructible (capture `this`, references or plain values,
+/// not shared pointers or strings): our compiler, GCC 12, may destroy a temporary of a
+/// co_await expression twice, which would release such a capture twice.
+template <class F>
+  requires std::is_invocable_r_v<bool, F&>
+inline detail::SimpleAwaiter<WaitKind::Until> WaitUntil(F pred) {
+  static_assert(std::is_trivially_destructible_v<F>,
+                "WaitUntil: capture this, references or plain values; keep owning captures in the routine's locals");
+  return {0, std::function<bool()>(pred)};
+}
 
 /// A move-only handle to a started routine, for StopCoroutine.
 class RoutineHandle {

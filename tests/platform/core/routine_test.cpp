@@ -170,3 +170,33 @@ TEST_F(RoutineTest, InactiveObjectsStartNoRoutine) {
 }
 
 }  // namespace
+
+namespace {
+class Restarter : public eng::Component {
+  ENG_COMPONENT(Restarter)
+ public:
+  int restarts = 0;
+  eng::Task coLoad() {
+    auto op = std::make_shared<int>(0);  // owned by the routine; the predicate only looks
+    int* count = op.get();
+    co_await eng::WaitUntil([count] { return ++*count > 2; });
+    Restart();
+  }
+  eng::Task coIdle() { co_await eng::Wait(100.0f); }
+  void Restart() {
+    ++restarts;
+    StopAllCoroutines();  // stops the routine that is running this very call
+    StartCoroutine(coIdle());
+  }
+};
+
+TEST(RoutineRestartTest, ARoutineMayStopItselfAndStartAnother) {
+  eng::Engine engine;
+  engine.CreateScene("Test");
+  auto* r = eng::GameObject::Create("r")->AddComponent<Restarter>();
+  r->StartCoroutine(r->coLoad());
+  for (int i = 0; i < 6; ++i) engine.Frame();
+  EXPECT_EQ(r->restarts, 1);
+  EXPECT_EQ(r->routineCount(), 1) << "the new routine runs on";
+}
+}  // namespace
