@@ -1,0 +1,69 @@
+#include "level/level_effects.h"
+
+#include "platform/core/component_registry.h"
+#include "platform/core/game_object.h"
+#include "platform/core/time.h"
+#include "platform/render/sprite_renderer.h"
+
+namespace tav {
+
+namespace {
+
+void SetAlpha(eng::GameObject* go, float alpha) {
+  for (eng::SpriteRenderer* sr : go->GetComponentsInChildren<eng::SpriteRenderer>(true)) {
+    eng::Color c = sr->color();
+    c.a = alpha;
+    sr->color(c);
+  }
+}
+
+constexpr float kSplinterGravity = 6;
+
+}  // namespace
+
+void LevelSplinterFx::OnEnable() {
+  m_fTime = 0;
+  for (eng::Transform* child : transform().children()) child->localPosition({});
+  SetAlpha(gameObject(), 1);
+}
+
+void LevelSplinterFx::Update() {
+  m_fTime += eng::Time::deltaTime();
+  const auto& pieces = transform().children();
+  const float n = static_cast<float>(pieces.size());
+  // The fall is along the world's down, whatever way the arrow points.
+  const eng::Vec2 down = eng::Vec2{0, -1}.Rotated(-transform().rotation());
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const float f = n > 1 ? static_cast<float>(i) / (n - 1) - 0.5f : 0.0f;
+    const eng::Vec2 dir = eng::Vec2{-1, 0}.Rotated(f * spreadDegrees);
+    const float s = speed * (0.75f + 0.5f * static_cast<float>(i % 2));
+    pieces[i]->localPosition(dir * (s * m_fTime) + down * (0.5f * kSplinterGravity * m_fTime * m_fTime));
+    pieces[i]->localRotation(f * 300.0f * m_fTime);
+  }
+  SetAlpha(gameObject(), eng::mathf::Clamp01(1 - m_fTime / duration));
+  if (m_fTime >= duration) gameObject()->SetActive(false);
+}
+
+void LevelFloatFx::Update() {
+  const float dt = eng::Time::deltaTime();
+  m_fTime += dt;
+  transform().Translate({0, riseSpeed * dt});
+  const float fadeStart = duration * fadeFrom;
+  if (m_fTime > fadeStart)
+    SetAlpha(gameObject(), eng::mathf::Clamp01(1 - (m_fTime - fadeStart) / (duration - fadeStart)));
+  if (m_fTime >= duration) eng::Destroy(gameObject());
+}
+
+void LevelSafeLanding::OnMsgRescued() {
+  if (m_bDone) return;
+  m_bDone = true;
+  Invoke("OnInvokeSafe", delay);
+}
+
+void LevelSafeLanding::OnInvokeSafe() { gameObject()->SendMessage("OnInvokeAngel"); }
+
+ENG_REGISTER_COMPONENT(LevelSplinterFx);
+ENG_REGISTER_COMPONENT(LevelFloatFx);
+ENG_REGISTER_COMPONENT(LevelSafeLanding);
+
+}  // namespace tav
