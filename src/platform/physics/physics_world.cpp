@@ -60,6 +60,9 @@ void Query(b2World& w, const b2AABB& box, F fn) {
   w.QueryAABB(&q, box);
 }
 
+// Up to this many triggers, sweeps test them one by one instead of querying the broad phase.
+constexpr size_t kListedSensors = 32;
+
 b2AABB ShapeBox(const b2Shape* s, const b2Transform& xf) {
   b2AABB box;
   s->ComputeAABB(&box, xf, 0);
@@ -438,6 +441,7 @@ void Impl::BuildCollider(Collider2D* c) {
     def.density = c->m_isTrigger ? 0.0f : 1.0f;
     def.userData.pointer = reinterpret_cast<uintptr_t>(c);
     f = c->m_fixture = body->CreateFixture(&def);
+    if (f->IsSensor()) sensors.push_back(f);
   }
   if (rb) {
     ApplyMass(rb);
@@ -458,6 +462,7 @@ void Impl::WakeAround(b2Fixture* f) {
 }
 
 void Impl::ForgetPairs(b2Fixture* f) {
+  std::erase(sensors, f);
   for (auto it = triggerPairs.begin(); it != triggerPairs.end();)
     it = it->first.first == f || it->first.second == f ? triggerPairs.erase(it) : std::next(it);
   std::erase_if(unconfirmed, [f](const PairKey& k) { return k.first == f || k.second == f; });
@@ -642,7 +647,7 @@ void Impl::Sweep(BodyEntry& e, const b2Transform& from, const b2Transform& to, s
     if (!Alive(ColliderOf(fa))) continue;
     b2AABB box = ShapeBox(fa->GetShape(), from);
     box.Combine(ShapeBox(fa->GetShape(), to));
-    Query(world, box, [&](b2Fixture* fb) {
+    auto test = [&](b2Fixture* fb) {
       b2Body* other = fb->GetBody();
       if (other == body || !(fa->IsSensor() || fb->IsSensor()) || !Alive(ColliderOf(fb))) return true;
       if (!ShouldCollide(fa, fb) || triggerPairs.contains(KeyOf(fa, fb))) return true;
@@ -666,7 +671,21 @@ void Impl::Sweep(BodyEntry& e, const b2Transform& from, const b2Transform& to, s
       const bool inside = b2TestOverlap(fa->GetShape(), 0, fb->GetShape(), 0, to, other->GetTransform());
       hits.push_back({out.t, fa, fb, inside});
       return true;
-    });
+    };
+    if (fa->IsSensor() || sensors.size() > kListedSensors) {
+      Query(world, box, test);
+      continue;
+    }
+    // A solid shape can only cross triggers: going over the few of them beats a search of the
+    // whole broad phase. The margin is the one the broad phase fattens its boxes by.
+    const b2Vec2 margin(b2_aabbExtension, b2_aabbExtension);
+    for (b2Fixture* fb : sensors) {
+      if (!fb->GetBody()->IsEnabled()) continue;
+      b2AABB near = fb->GetAABB(0);
+      near.lowerBound -= margin;
+      near.upperBound += margin;
+      if (b2TestOverlap(box, near)) test(fb);
+    }
   }
   if (hits.empty()) return;
   std::sort(hits.begin(), hits.end(), [](const Hit& x, const Hit& y) { return x.t < y.t; });

@@ -102,6 +102,7 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter, b2DestructionLis
   std::vector<HingeJoint2D*> joints;
   std::vector<ConstantForce2D*> forces;
   std::vector<Collider2D*> colliders;
+  std::vector<b2Fixture*> sensors;  // trigger fixtures: what a solid body's sweep can cross
   using PairKey = std::pair<const b2Fixture*, const b2Fixture*>;  // ordered by address
   std::map<PairKey, PairState> triggerPairs;
   std::vector<PairKey> unconfirmed;

@@ -86,6 +86,23 @@ void Canvas::Blit(SDL_Texture* tex, int texW, int texH, Rect src, const Affine2&
     SDL_RenderCopyExF(m_renderer, tex, &s, &d, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));
     return;
   }
+  const Vec2 across = m.ApplyVector({dst.width, 0}), down = m.ApplyVector({0, -dst.height});
+  const float w = across.Length(), h = down.Length();
+  if (std::fabs(across.x * down.x + across.y * down.y) <= 1e-3f * w * h) {
+    // Rotated, scaled or mirrored but not sheared: a rotated copy, which every renderer does
+    // far faster than the same quad as triangles (the software one fills those pixel by pixel).
+    SDL_SetTextureColorMod(tex, Channel(tint.r), Channel(tint.g), Channel(tint.b));
+    SDL_SetTextureAlphaMod(tex, Channel(tint.a));
+    const SDL_Rect s{static_cast<int>(std::lround(src.x)), static_cast<int>(std::lround(src.y)),
+                     std::max(1, static_cast<int>(std::lround(src.width))), std::max(1, static_cast<int>(std::lround(src.height)))};
+    const Vec2 centre = m.Apply({dst.x + dst.width * 0.5f, dst.y + dst.height * 0.5f});
+    const SDL_FRect d{centre.x - w * 0.5f, centre.y - h * 0.5f, w, h};
+    const double degrees = std::atan2(across.y, across.x) * (180.0 / 3.14159265358979323846);
+    // Turned so that `across` points right, the picture's top is up unless the map mirrors it.
+    const bool mirrored = across.x * down.y - across.y * down.x < 0;
+    SDL_RenderCopyExF(m_renderer, tex, &s, &d, degrees, nullptr, mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+    return;
+  }
   SDL_SetTextureColorMod(tex, 255, 255, 255);
   SDL_SetTextureAlphaMod(tex, 255);
   const SDL_Color c{Channel(tint.r), Channel(tint.g), Channel(tint.b), Channel(tint.a)};

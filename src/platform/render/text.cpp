@@ -100,6 +100,7 @@ uint32_t NextCodePoint(std::string_view s, size_t& i) {
 struct Run {
   std::string text;
   bool fallback = false;
+  int width = 0;  // advance in pixels, measured once by the layout
 };
 
 // Splits a line into runs of the main font and the fallback font, by which has the glyph.
@@ -161,10 +162,10 @@ bool MakeLayout(std::string_view text, const TextStyle& style, float scale, Layo
   for (std::string_view line : Lines(text)) {
     auto runs = Runs(line, l.main, l.fallback);
     int w = 0;
-    for (const Run& r : runs) {
-      int rw = 0, rh = 0;
-      TTF_SizeUTF8(r.fallback ? l.fallback : l.main, r.text.c_str(), &rw, &rh);
-      w += rw;
+    for (Run& r : runs) {
+      int rh = 0;
+      TTF_SizeUTF8(r.fallback ? l.fallback : l.main, r.text.c_str(), &r.width, &rh);
+      w += r.width;
     }
     l.widths.push_back(w);
     l.width = std::max(l.width, w);
@@ -180,17 +181,12 @@ bool MakeLayout(std::string_view text, const TextStyle& style, float scale, Layo
 void MaxBlit(SDL_Surface* src, SDL_Surface* dst, int dx, int dy) {
   SDL_Surface* s = src->format->format == SDL_PIXELFORMAT_ARGB8888 ? src : SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_ARGB8888, 0);
   if (!s) return;
-  for (int y = 0; y < s->h; ++y) {
-    const int ty = dy + y;
-    if (ty < 0 || ty >= dst->h) continue;
+  const int x0 = std::max(0, -dx), x1 = std::min(s->w, dst->w - dx);
+  const int y0 = std::max(0, -dy), y1 = std::min(s->h, dst->h - dy);
+  for (int y = y0; y < y1; ++y) {
     auto* sp = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
-    auto* dp = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) + ty * dst->pitch);
-    for (int x = 0; x < s->w; ++x) {
-      const int tx = dx + x;
-      if (tx < 0 || tx >= dst->w) continue;
-      const uint32_t a = std::max(sp[x] >> 24, dp[tx] >> 24);
-      dp[tx] = (a << 24) | 0xFFFFFFu;
-    }
+    auto* dp = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) + (dy + y) * dst->pitch);
+    for (int x = x0; x < x1; ++x) dp[dx + x] = (std::max(sp[x] >> 24, dp[dx + x] >> 24) << 24) | 0xFFFFFFu;
   }
   if (s != src) SDL_FreeSurface(s);
 }
@@ -209,8 +205,6 @@ void DrawRuns(const Layout& l, const TextStyle& style, SDL_Surface* dst, bool ou
     const int y = static_cast<int>(i) * (l.lineSkip + l.spacing);
     for (const Run& r : l.lines[i]) {
       TTF_Font* f = r.fallback ? l.fallback : l.main;
-      int rw = 0, rh = 0;
-      TTF_SizeUTF8(f, r.text.c_str(), &rw, &rh);
       TTF_Font* drawWith = outline ? (r.fallback ? l.fallbackOutline : l.mainOutline) : f;
       if (drawWith && !r.text.empty()) {
         if (SDL_Surface* g = TTF_RenderUTF8_Blended(drawWith, r.text.c_str(), white)) {
@@ -218,7 +212,7 @@ void DrawRuns(const Layout& l, const TextStyle& style, SDL_Surface* dst, bool ou
           SDL_FreeSurface(g);
         }
       }
-      x += rw;
+      x += r.width;
     }
   }
 }
