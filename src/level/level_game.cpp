@@ -1,20 +1,80 @@
 #include "level/level_game.h"
 
 #include <charconv>
+#include <cmath>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
+#include "data/data_manager.h"
+#include "data/prefs_manager.h"
+#include "frame/common_manager.h"
 #include "frame/game_settings.h"
 #include "frame/global.h"
 #include "frame/msg_box.h"
 #include "frame/sound_manager.h"
 #include "level/arrow.h"
+#include "level/victim.h"
 #include "platform/core/component_registry.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
+#include "platform/core/random.h"
 #include "platform/core/scene.h"
+#include "platform/core/time.h"
+#include "platform/input/input.h"
+#include "platform/ui/button.h"
 #include "platform/ui/label.h"
+#include "promo/ad_manager.h"
+#include "promo/analytics_helper.h"
+#include "ranking/rank_manager.h"
 
 namespace tav {
+namespace {
+
+constexpr int kLevelLeaderboard = 1;
+// Sums above this cannot be honest and are kept off the leaderboard.
+constexpr std::int64_t kMaxLevelScoreSum = 499999;
+constexpr int kStagesPerBonus = 5;
+// Advert banners are tidied and the aim helper offered once a second of play.
+constexpr float kAdCheckSeconds = 1.0f;
+constexpr int kAimHelperFromLevel = 4;  // offered once DataManager::LEVEL is above this
+
+void SetActive(const eng::ObjectRef& ref, bool on) {
+  if (eng::GameObject* go = ref.Get()) go->SetActive(on);
+}
+
+void SetLabel(const eng::Ref<eng::UILabel>& ref, const std::string& text) {
+  if (eng::UILabel* label = ref.Get()) label->text(text);
+}
+
+void SetLabelActive(const eng::Ref<eng::UILabel>& ref, bool on) {
+  if (eng::UILabel* label = ref.Get()) label->gameObject()->SetActive(on);
+}
+
+// The helper bowmen belong to another folder of the game; their swing switch "rotate" is
+// reached through their registered fields so that this admin tool needs no header of theirs.
+bool HelperRotate(eng::Component& c) {
+  const eng::ComponentType* type = eng::ComponentRegistry::Find(c.typeName());
+  if (!type) return false;
+  nlohmann::json out = nlohmann::json::object();
+  eng::FieldWriter writer(out, c.gameObject());
+  type->write(c, writer);
+  const auto it = out.find("rotate");
+  return it != out.end() && it->is_boolean() && it->get<bool>();
+}
+
+void SetHelperRotate(eng::Component& c, bool on) {
+  const eng::ComponentType* type = eng::ComponentRegistry::Find(c.typeName());
+  if (!type) return;
+  const nlohmann::json in = {{"rotate", on}};
+  eng::LoadContext ctx;
+  ctx.file = "admin";
+  ctx.component = std::string(c.typeName());
+  eng::FieldReader reader(in, ctx);
+  type->read(c, reader);
+}
+
+}  // namespace
 
 int LevelGame::StageNoFromSceneName(std::string_view name) {
   constexpr size_t kDigitsAt = 3;  // after "Lv "
@@ -26,9 +86,27 @@ int LevelGame::StageNoFromSceneName(std::string_view name) {
   return ec == std::errc() && end == digits.data() + digits.size() ? n : 0;
 }
 
+int LevelGame::ScoreOf(float fTotalHp, int nSaveCnt, int nArrowsLeft) {
+  const int saves = nSaveCnt > 0 ? nSaveCnt : 1;  // a stage record of 0 captives still divides
+  // In single precision, like the health it adds up: 0.9 of health is worth 900, not 899.
+  return static_cast<int>(std::trunc(fTotalHp * 1000.0f / static_cast<float>(saves) +
+                                     static_cast<float>(nArrowsLeft) * 500.0f));
+}
+
+int LevelGame::StarsOf(int nScore, int nStarOffset) {
+  if (nScore > nStarOffset + 850) return 3;
+  if (nScore > nStarOffset + 500) return 2;
+  return 1;
+}
+
 void LevelGame::Awake() {
   Singleton<LevelGame>::Awake();
   Global::instance()->CheckInitSetting();
+  if (eng::UIToggle* tg = m_Pause.tgBgm.Get()) tg->SetSilently(SoundManager::MUTE_BGM());
+  if (eng::UIToggle* tg = m_Pause.tgSound.Get()) tg->SetSilently(SoundManager::MUTE_SOUND());
+  SetLabel(m_Continue.labelOneMoreTimeGold, std::to_string(GameSettings::GOLD_ONE_MORE_TIME));
+  SetLabel(m_AimHelper.labelAimHelper, std::to_string(GameSettings::GOLD_BOW_AIM_HELPER));
+  SetActive(objAdmin, Global::IS_ADMIN_VIEW());
   if (BowControl* bow = BOW.Get()) bow->gameObject()->SetActive(true);
   m_subArrowStopped = eng::EventSubscription(
       Arrow::ActionArrowStopped, Arrow::ActionArrowStopped.Subscribe([this](float v) { OnActionArrowStopped(v); }));
@@ -51,27 +129,73 @@ void LevelGame::Start() {
     StartPlay();
     return;
   }
-  StartCoroutine(coLoadStage());
+  StartGameScene(0);
 }
 
-eng::Task LevelGame::coLoadStage() {
-  const std::string name = GameSettings::STAGE_NAME();
-  if (const eng::Scene* loaded = eng::SceneManager::GetSceneByName(name); loaded && loaded->isLoaded()) {
-    const eng::AsyncHandle unload = eng::SceneManager::UnloadSceneAsync(name);
-    while (unload && !unload->isDone()) co_await eng::NextFrame();
+void LevelGame::Update() {
+  if (eng::Input::GetKeyDown(eng::KeyCode::Escape) &&
+      (m_state == GameState::Playing || m_state == GameState::Pause)) {
+    if (eng::UIToggle* tg = tgPause.Get()) {
+      tg->SetSilently(!tg->value());
+      Pause();
+    }
   }
+  if (m_state != GameState::Playing) return;
+  timeAd += eng::Time::deltaTime();
+  if (timeAd <= kAdCheckSeconds) return;
+  timeAd = 0;
+  AdManager::instance()->HideBanners();
+  const BowControl* bow = BOW.Get();
+  const LevelStage* stage = m_StageData.Get();
+  if (bow && stage && bow->ARROW_CNT() != stage->nArrowCnt && DataManager::instance()->LEVEL() > kAimHelperFromLevel)
+    SetActive(m_AimHelper.objAimHelperBtn, true);
+}
+
+void LevelGame::StartGameScene(int nNext) {
+  // A second tap before the stage is up would step twice and open two stages at once.
+  if (m_bChangingStage) {
+    eng::log::info("> level game: a stage change is already under way");
+    return;
+  }
+  m_bChangingStage = true;
+  StartCoroutine(coChangeStage(nNext));
+}
+
+eng::Task LevelGame::coChangeStage(int nNext) {
+  {
+    const std::string current = GameSettings::STAGE_NAME();
+    if (const eng::Scene* loaded = eng::SceneManager::GetSceneByName(current); loaded && loaded->isLoaded()) {
+      const eng::AsyncHandle unload = eng::SceneManager::UnloadSceneAsync(current);
+      while (unload && !unload->isDone()) co_await eng::NextFrame();
+    }
+  }
+  const int next = GameSettings::STAGE_NO() + nNext;
+  GameSettings::STAGE_NO(next);
+  if (next <= 0 || next > GameSettings::MAX_LEVEL) {
+    eng::log::warn("# level game: there is no stage {}", next);
+    m_bChangingStage = false;
+    co_return;
+  }
+  const std::string name = GameSettings::STAGE_NAME();
   const eng::AsyncHandle load = eng::SceneManager::LoadSceneAsync(name, eng::LoadSceneMode::Additive);
   while (load && !load->isDone()) co_await eng::NextFrame();
   if (!load || load->failed()) {
     eng::log::error("# level game: the stage scene \"{}\" could not be loaded", name);
+    m_bChangingStage = false;
     co_return;
   }
   co_await eng::NextFrame();
+  if (next < DataManager::instance()->LEVEL()) {
+    if (eng::GameObject* tutorial = eng::GameObject::Find("Tutorial")) tutorial->SetActive(false);
+  }
   StartPlay();
 }
 
 void LevelGame::StartPlay() {
   StopAllCoroutines();
+  m_bChangingStage = false;
+  CancelInvoke("OnInvokeRevival");
+  m_bFailPending = false;
   eng::GameObject* data = eng::GameObject::Find("StageData");
   LevelStage* stage = data ? data->GetComponent<LevelStage>() : nullptr;
   if (!stage) {
@@ -88,7 +212,20 @@ void LevelGame::StartPlay() {
     bow->ARROW_CNT(stage->nArrowCnt);
   }
   m_fTotalHp = 0;
-  ShowResult({});
+  m_bBlockClickBtns = false;
+  timeAd = 0;
+  for (const auto& star : m_Success.objStar) SetActive(star, false);
+  SetActive(m_Success.objRoot, false);
+  SetActive(m_Continue.objRoot, false);
+  SetActive(m_Pause.objRoot, false);
+  SetActive(m_AimHelper.objPopup, false);
+  SetLabelActive(m_Success.labelBestUp, false);
+  SetLabelActive(m_Success.labelGold, false);
+  if (eng::UIToggle* tg = tgPause.Get()) {
+    tg->gameObject()->SetActive(true);
+    tg->SetSilently(false);
+  }
+  Pause();
   UpdateStageNo();
   UpdateArrow();
   STATUS(GameState::Playing);
@@ -100,11 +237,33 @@ void LevelGame::STATUS(GameState s) {
   if (BowControl* bow = BOW.Get()) bow->IS_ACTIVE(s == GameState::Playing);
 }
 
+void LevelGame::Pause() {
+  const eng::UIToggle* tg = tgPause.Get();
+  const bool on = tg && tg->value();
+  SetActive(m_Pause.objRoot, on);
+  if (on) {
+    STATUS(GameState::Pause);
+    AdManager::instance()->ShowCenterBanner();
+    if (BowControl* bow = BOW.Get()) bow->Pause();
+    return;
+  }
+  STATUS(GameState::Playing);
+  AdManager::instance()->HideBanners();
+  if (m_bFailPending) {
+    m_bFailPending = false;
+    StartCoroutine(coFail(m_bFailPendingHp));
+  }
+}
+
 void LevelGame::Rescued(float fHp) {
   m_fTotalHp += fHp;
   m_nSaveCnt -= 1;
   if (m_nSaveCnt > 0) return;
+  SetActive(m_Continue.objRoot, false);
   StopAllCoroutines();
+  // A one more try bought a moment ago must not put the won stage back into play.
+  CancelInvoke("OnInvokeRevival");
+  m_bFailPending = false;
   StartCoroutine(coSuccess());
 }
 
@@ -113,19 +272,107 @@ void LevelGame::Fail(bool bHp) {
 }
 
 eng::Task LevelGame::coSuccess() {
+  if (eng::UIToggle* tg = tgPause.Get()) tg->gameObject()->SetActive(false);
+  SetActive(m_Pause.objRoot, false);
+  m_bBlockClickBtns = true;
   STATUS(GameState::Success);
+  AdManager::instance()->ShowBandBanner();
+  SetActive(m_AimHelper.objAimHelperBtn, false);
+  SetAimHelperPopup(false);
   SoundManager::instance()->PlaySound(eSound::UI_SUCCESS, 0.3f);
   co_await eng::Wait(0.8f);
-  ShowResult("Rescued!");
+
+  SetActive(m_Success.objRoot, true);
+  const LevelStage* stage = m_StageData.Get();
+  const int saveCnt = stage ? stage->nSaveCnt : 1;
+  const int starOffset = stage ? stage->nStarOffset : 0;
+  const BowControl* bow = BOW.Get();
+  const int score = ScoreOf(m_fTotalHp, saveCnt, bow ? bow->ARROW_CNT() : 0);
+  const int stars = StarsOf(score, starOffset);
+  for (int i = 0; i < static_cast<int>(m_Success.objStar.size()); ++i) SetActive(m_Success.objStar[i], i < stars);
+
+  const int stageNo = GameSettings::STAGE_NO();
+  DataManager* data = DataManager::instance();
+  if (stageNo >= data->LEVEL()) {
+    AnalyticsHelper::LevelGame_LevelUp(stageNo);
+    data->LEVEL(stageNo + 1);
+  }
+  AdManager::eAdPoint kind = AdManager::eAdPoint::Success;
+  if (PrefsManager::trySaveLevelStar(stars)) {
+    m_nRewardGold = eng::Random::Range(0, 100) + 2 * stageNo + 100;
+    data->IncreaseGold(m_nRewardGold);
+    SetLabel(m_Success.labelGold, std::to_string(m_nRewardGold));
+    SetLabelActive(m_Success.labelGold, true);
+    kind = AdManager::eAdPoint::LevelUp;
+  }
+
+  const int best = PrefsManager::USER_STAGE_BEST_SCORE();
+  SetLabel(m_Success.labelBest, std::to_string(best));
+  const int total = TotalOf(score, stageNo);
+  SetLabelActive(m_Success.labelBest, best >= total);
+  SetLabelActive(m_Success.labelBestNew, best < total);
+  if (best < total) {
+    if (best > 0) {
+      SetLabel(m_Success.labelBestUp, "+" + std::to_string(total - best));
+      SetLabelActive(m_Success.labelBestUp, true);
+    }
+    SetLabel(m_Success.labelBestNew, std::to_string(total));
+    PrefsManager::USER_STAGE_BEST_SCORE(total);
+    tryLeaderboardLevelScore();
+  }
+  if (Global::IS_ADMIN_VIEW())
+    SetLabel(m_Success.labelScore, std::to_string(total) + "(" + std::to_string(score - starOffset - 850) + ")");
+  else
+    SetLabel(m_Success.labelScore, std::to_string(total));
+
+  AdManager* ads = AdManager::instance();
+  if (ads->IsShowFullPageAd(kind)) co_await eng::Wait(2.5f);
+  ads->AddAdsPoint(kind);
+  if (Global::IS_ADMIN_VIEW()) UpdateStageNo();
+  m_bBlockClickBtns = false;
+}
+
+std::int64_t LevelGame::tryLeaderboardLevelScore() {
+  const std::int64_t sum = PrefsManager::GetTotalLevelScore();
+  if (sum > kMaxLevelScoreSum) {
+    eng::log::warn("# level game: the summed stage bests {} are out of range; not submitted", sum);
+    return sum;
+  }
+  DataManager* data = DataManager::instance();
+  if (sum > data->TOTAL_LEVEL_SCORE()) {
+    data->TOTAL_LEVEL_SCORE(sum);
+    gRankManager::instance()->SubmitScore(kLevelLeaderboard, sum);
+  }
+  return sum;
 }
 
 eng::Task LevelGame::coFail(bool bHp) {
+  if (eng::UIToggle* tg = tgPause.Get()) tg->gameObject()->SetActive(false);
+  m_bBlockClickBtns = true;
   co_await eng::Wait(1.0f);
+  if (m_state == GameState::Pause) {
+    // Paused by the back key meanwhile: give the pause panel its buttons and fail once play
+    // resumes, so the stage cannot be left hanging with no arrows and no continue panel.
+    m_bFailPending = true;
+    m_bFailPendingHp = bHp;
+    m_bBlockClickBtns = false;
+    co_return;
+  }
   if (m_state != GameState::Playing) co_return;
   STATUS(GameState::Fail);
   co_await eng::Wait(0.2f);
-  ShowResult(bHp ? "Too late..." : "Out of arrows");
+  SetActive(m_Continue.objDeadHp, bHp);
+  SetActive(m_Continue.objDeadArrow, !bHp);
+  AdManager* ads = AdManager::instance();
+  ads->ShowBandBanner();
+  SetActive(m_AimHelper.objAimHelperBtn, false);
+  SetAimHelperPopup(false);
+  SetActive(m_Continue.objRoot, true);
   SoundManager::instance()->PlaySound(eSound::UI_CONTINUE, 0.3f);
+  if (ads->IsShowFullPageAd(AdManager::eAdPoint::Fail)) co_await eng::Wait(1.5f);
+  ads->AddAdsPoint(AdManager::eAdPoint::Fail);
+  if (Global::IS_ADMIN_VIEW()) UpdateStageNo();
+  m_bBlockClickBtns = false;
 }
 
 void LevelGame::OnActionArrowStopped(float /*value*/) {
@@ -144,11 +391,124 @@ void LevelGame::UpdateStageNo() {
   if (eng::UILabel* label = labelStageNo.Get()) label->text(std::to_string(GameSettings::STAGE_NO()));
 }
 
-void LevelGame::ShowResult(const std::string& text) {
-  eng::UILabel* label = labelResult.Get();
-  if (!label) return;
-  label->text(text);
-  label->gameObject()->SetActive(!text.empty());
+bool LevelGame::BlockedClick(std::string_view what) const {
+  if (m_bBlockClickBtns) eng::log::info("> level game: {} ignored while the result is shown", what);
+  return m_bBlockClickBtns;
+}
+
+void LevelGame::OnClickExit() {
+  if (BlockedClick("exit")) return;
+  AdManager::instance()->HideBanners();
+  PrefsManager::LAST_STAGE(GameSettings::STAGE_NO());
+  CommonManager::instance()->ChangeScene("Lobby");
+}
+
+void LevelGame::OnClickRestartGame() {
+  if (BlockedClick("restart")) return;
+  AdManager::instance()->HideBanners();
+  StartGameScene(0);
+}
+
+void LevelGame::OnClickResetGame() {
+  AdManager::instance()->HideBanners();
+  AdManager::instance()->AddAdsPoint(AdManager::eAdPoint::Reset);
+  StartGameScene(0);
+}
+
+void LevelGame::OnClickNextStage() {
+  if (BlockedClick("next stage")) return;
+  AdManager::instance()->HideBanners();
+  const int stageNo = GameSettings::STAGE_NO();
+  const int bonusNo = stageNo / kStagesPerBonus;
+  if (stageNo % kStagesPerBonus == 0 && !PrefsManager::IsBonusStageCompleted(bonusNo)) {
+    GameSettings::BONUS_STAGE_NO(bonusNo);
+    CommonManager::instance()->ChangeScene("BonusGame");
+    return;
+  }
+  if (stageNo < GameSettings::MAX_LEVEL)
+    StartGameScene(1);
+  else
+    MsgBox::instance()->ShowStatusBar("Last Stage.", 3);
+}
+
+void LevelGame::OnClickOneMoreTime() {
+  if (BlockedClick("one more time")) return;
+  if (!DataManager::instance()->ConsumeGold(GameSettings::GOLD_ONE_MORE_TIME)) return;
+  for (eng::GameObject* go : eng::GameObject::FindGameObjectsWithTag("Victim")) {
+    if (Victim* victim = go->GetComponent<Victim>()) victim->Revival();
+  }
+  if (BowControl* bow = BOW.Get()) bow->Revival();
+  AnalyticsHelper::BuyOneMoreTime();
+  AdManager::instance()->HideBanners();
+  SetActive(m_Continue.objRoot, false);
+  // Blocked until play resumes, so a second tap cannot buy a second try.
+  m_bBlockClickBtns = true;
+  Invoke("OnInvokeRevival", 0.1f);
+}
+
+void LevelGame::OnInvokeRevival() {
+  m_bBlockClickBtns = false;
+  if (eng::UIToggle* tg = tgPause.Get()) {
+    tg->gameObject()->SetActive(true);
+    tg->SetSilently(false);
+  }
+  STATUS(GameState::Playing);
+}
+
+void LevelGame::OnClickTogglePause() {
+  if (eng::UIToggle* tg = tgPause.Get(); m_bBlockClickBtns) {
+    // The toggle has flipped itself already: put it back.
+    if (tg && eng::UIToggle::current() == tg) tg->SetSilently(!tg->value());
+    (void)BlockedClick("pause");
+    return;
+  }
+  Pause();
+}
+
+void LevelGame::OnClickToggleBGM() { SoundManager::instance()->SetMuteBgm(!SoundManager::MUTE_BGM()); }
+
+void LevelGame::OnClickToggleSound() { SoundManager::instance()->SetMuteSound(!SoundManager::MUTE_SOUND()); }
+
+void LevelGame::SetAimHelperPopup(bool bShow) { SetActive(m_AimHelper.objPopup, bShow); }
+
+void LevelGame::OnClickAimHelper() { SetAimHelperPopup(true); }
+
+void LevelGame::OnClickAimHelperOk() {
+  if (!DataManager::instance()->ConsumeGold(GameSettings::GOLD_BOW_AIM_HELPER)) return;
+  if (BowControl* bow = BOW.Get()) bow->ShowAimHelper();
+  SetAimHelperPopup(false);
+  AnalyticsHelper::BuyAimHelper();
+}
+
+void LevelGame::OnPressAimHelperCancel() { SetAimHelperPopup(false); }
+
+void LevelGame::OnClickAdminPrev() {
+  if (!Global::IS_ADMIN_VIEW()) return;  // the panel only shows in the admin view
+  if (GameSettings::STAGE_NO() > 1) StartGameScene(-1);
+}
+
+void LevelGame::OnClickAdminNext() {
+  if (!Global::IS_ADMIN_VIEW()) return;  // the panel only shows in the admin view
+  if (GameSettings::STAGE_NO() < GameSettings::MAX_LEVEL) StartGameScene(1);
+}
+
+void LevelGame::OnClickAdminToggleArrowHelper() {
+  if (!Global::IS_ADMIN_VIEW()) return;  // the panel only shows in the admin view
+  std::erase_if(m_AdminHelper, [](const auto& r) { return !r.IsValid(); });
+  std::erase_if(m_AdminHelper2, [](const auto& r) { return !r.IsValid(); });
+  if (m_AdminHelper.empty() && m_AdminHelper2.empty()) {
+    for (eng::GameObject* go : eng::GameObject::FindGameObjectsWithTag("ArrowHelper")) {
+      for (const auto& c : go->components()) {
+        if (c->typeName() == "ArrowHelper1") m_AdminHelper.emplace_back(c.get());
+        else if (c->typeName() == "ArrowHelper2" && HelperRotate(*c)) m_AdminHelper2.emplace_back(c.get());
+      }
+    }
+  }
+  for (auto* list : {&m_AdminHelper, &m_AdminHelper2}) {
+    for (const auto& ref : *list) {
+      if (eng::Component* c = ref.Get()) SetHelperRotate(*c, !HelperRotate(*c));
+    }
+  }
 }
 
 ENG_REGISTER_COMPONENT(LevelStage);

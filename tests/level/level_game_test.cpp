@@ -1,0 +1,485 @@
+// The level play controller with its real panels: score, stars, gold and best scores, the fail
+// sequence with one more try, pause, stage changes and the leaderboard submission rule.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/data_manager.h"
+#include "data/prefs_manager.h"
+#include "frame/common_manager.h"
+#include "frame/game_settings.h"
+#include "frame/global.h"
+#include "frame/msg_box.h"
+#include "level/arrow.h"
+#include "level/bow_control.h"
+#include "level/level_game.h"
+#include "level/victim.h"
+#include "platform/core/engine.h"
+#include "platform/core/game_object.h"
+#include "platform/core/resources.h"
+#include "platform/core/scene.h"
+#include "platform/core/scene_loader.h"
+#include "platform/store/settings_store.h"
+#include "platform/ui/button.h"
+#include "support/harness.h"
+
+namespace tav::test {
+namespace {
+
+constexpr const char* kSuccess = "UI/SuccessPanel";
+constexpr const char* kContinue = "UI/ContinuePanel";
+
+// The shipped "LevelGame" scene opened together with a stage "Lv N" built from text, as the
+// game opens a stage.
+class LevelGameTest : public ::testing::Test {
+ protected:
+  struct StageSpec {
+    int stageNo = 7;
+    int arrows = 3;
+    int saveCnt = 1;
+    int starOffset = 0;
+    int captives = 1;
+  };
+
+  void Open(const StageSpec& spec) {
+    const auto text = eng::Resources::ReadText("scenes/LevelGame.json");
+    ASSERT_TRUE(text);
+    eng::Scene* own = Build("LevelGame", *text);
+    std::string captives;
+    for (int i = 1; i <= spec.captives; ++i)
+      captives += R"(, {"template": "Captive", "name": "Captive_)" + std::to_string(i) + R"(", "position": [)" +
+                  std::to_string(4 - 3 * i) + ", 0]}";
+    Build("Lv " + std::to_string(spec.stageNo),
+          R"({"objects": [{"name": "StageData", "components": [{"type": "LevelStage", "nSaveCnt": )" +
+              std::to_string(spec.saveCnt) + R"(, "nArrowCnt": )" + std::to_string(spec.arrows) +
+              R"(, "nStarOffset": )" + std::to_string(spec.starOffset) +
+              R"(, "transBowPos": "StageData/BowPos"}], "children": [{"name": "BowPos", "position": [-6, -1]})" +
+              captives + "]}]}");
+    h().engine().SetActiveScene(own);
+    ASSERT_TRUE(h().RunUntil([this] { return game() && game()->IS_PLAYING(); }, 2.0));
+  }
+
+  [[nodiscard]] LevelGame* game() const { return eng::FindObjectOfType<LevelGame>(); }
+  [[nodiscard]] BowControl* bow() const { return eng::FindObjectOfType<BowControl>(); }
+  [[nodiscard]] Victim* victim(int i) const {
+    eng::GameObject* go = h().Find("StageData/Captive_" + std::to_string(i));
+    return go ? go->GetComponent<Victim>() : nullptr;
+  }
+  [[nodiscard]] bool shown(const std::string& path) const {
+    eng::GameObject* go = h().Find(path);
+    return go && go->activeInHierarchy();
+  }
+  [[nodiscard]] int starsShown() const {
+    int n = 0;
+    for (int i = 1; i <= 3; ++i) n += shown(std::string(kSuccess) + "/Frame/Star_" + std::to_string(i)) ? 1 : 0;
+    return n;
+  }
+  void Rescue(int i, float hp) {
+    victim(i)->HP(hp);
+    victim(i)->OnMsgRescued();
+  }
+  // Frees the last captive as a captive reports it and runs the success sequence to its end
+  // (no advert is due on a fresh save). Works again after StartPlay, unlike a cut rope.
+  void Win(float hp) {
+    game()->Rescued(hp);
+    h().Seconds(1.0);
+    ASSERT_FALSE(game()->buttonsBlocked());
+  }
+  void RunOutOfArrows() {
+    bow()->ARROW_CNT(0);
+    Arrow::ActionArrowStopped.Raise(0.0f);
+  }
+
+  [[nodiscard]] Harness& h() const { return *m_h; }
+  // A new runtime with an empty data folder, for one more case of a table.
+  void Fresh() {
+    m_h.reset();
+    m_h = std::make_unique<Harness>();
+  }
+
+ private:
+  std::unique_ptr<Harness> m_h = std::make_unique<Harness>();
+
+  eng::Scene* Build(const std::string& name, const std::string& json) {
+    eng::Scene* scene = h().engine().CreateScene(name);
+    std::vector<eng::GameObject*> roots;
+    std::string error;
+    eng::Scene* prev = h().engine().BeginBuild(scene);
+    const bool ok = eng::SceneLoader::BuildSceneFromText(json, name + ".json", roots, &error);
+    h().engine().EndBuild(prev);
+    EXPECT_TRUE(ok) << error;
+    for (auto* r : roots) eng::SceneLoader::Wake(r);
+    return scene;
+  }
+};
+
+TEST(LevelScore, ScoreAndStars) {
+  struct Case {
+    float totalHp;
+    int saveCnt, arrowsLeft, starOffset, score, stars;
+  };
+  for (const Case c : {Case{0.9f, 1, 2, 0, 1900, 3},   // arrows left weigh 500 each
+                       Case{0.8f, 2, 0, 0, 400, 1},    // 0.5 + 0.3 over two captives
+                       Case{1.0f, 1, 0, 0, 1000, 3},   // full health, no arrow left
+                       Case{0.501f, 1, 0, 0, 501, 2},  // just above the two-star line
+                       Case{0.5f, 1, 0, 0, 500, 1},    // on the line is not above it
+                       Case{0.85f, 1, 0, 0, 850, 2},
+                       Case{0.851f, 1, 0, 0, 851, 3},
+                       Case{0.9f, 1, 0, 100, 900, 2},  // the offset raises both lines
+                       Case{0.6f, 1, 0, 100, 600, 1},
+                       Case{0.999f, 3, 0, 0, 333, 1}}) {  // truncated, not rounded
+    const int score = LevelGame::ScoreOf(c.totalHp, c.saveCnt, c.arrowsLeft);
+    EXPECT_EQ(score, c.score) << c.totalHp << " " << c.saveCnt;
+    EXPECT_EQ(LevelGame::StarsOf(score, c.starOffset), c.stars) << score << " offset " << c.starOffset;
+  }
+  EXPECT_EQ(LevelGame::TotalOf(1900, 7), 1980);
+}
+
+TEST_F(LevelGameTest, FirstClearPaysGoldStoresProgressAndALaterClearPaysNothing) {
+  Open({.stageNo = 7, .arrows = 3});
+  EXPECT_FALSE(shown(kSuccess));
+  bow()->ARROW_CNT(2);
+  const int goldBefore = DataManager::GOLD();
+  Rescue(1, 0.9f);
+  EXPECT_EQ(game()->STATUS(), LevelGame::GameState::Success);
+  EXPECT_FALSE(bow()->IS_ACTIVE());
+  EXPECT_FALSE(shown("UI/PauseToggle"));
+  h().Seconds(0.5);
+  EXPECT_FALSE(shown(kSuccess)) << "the panel waits 0.8 s";
+  h().Seconds(0.5);
+  ASSERT_TRUE(shown(kSuccess));
+  EXPECT_EQ(h().Label("UI/SuccessPanel/Frame/Panel/Score"), "1980");  // 900 + 1000 + 70 + 10
+  EXPECT_EQ(starsShown(), 3);
+  const int gold = game()->rewardGold();
+  EXPECT_GE(gold, 114);
+  EXPECT_LE(gold, 213);
+  EXPECT_EQ(DataManager::GOLD(), goldBefore + gold);
+  EXPECT_TRUE(shown("UI/SuccessPanel/Frame/Gold"));
+  EXPECT_EQ(h().Label("UI/SuccessPanel/Frame/Gold"), std::to_string(gold));
+  EXPECT_TRUE(shown("UI/SuccessPanel/Frame/Panel/BestNew"));
+  EXPECT_EQ(h().Label("UI/SuccessPanel/Frame/Panel/BestNew"), "1980");
+  EXPECT_FALSE(shown("UI/SuccessPanel/Frame/Panel/BestUp")) << "a best of 0 was beaten";
+  EXPECT_FALSE(shown("UI/SuccessPanel/Frame/Panel/Best"));
+
+  // The progress is on disk, tagged, where a fresh store reads it.
+  eng::SettingsStore disk;
+  ASSERT_TRUE(disk.Open(h().dataDir() / "prefs.db"));
+  EXPECT_EQ(disk.GetInt(PrefsManager::KEY_USER_LEVEL), 8);
+  EXPECT_EQ(disk.GetInt(std::string(PrefsManager::KEY_USER_LEVEL_STAR_) + "7"), 3);
+  EXPECT_EQ(disk.GetInt(std::string(PrefsManager::KEY_USER_STAGE_SCORE_) + "7"), 1980);
+  disk.Close();
+  EXPECT_EQ(PrefsManager::GetLevelStar(7), 3);
+  EXPECT_EQ(PrefsManager::USER_STAGE_BEST_SCORE(), 1980);
+
+  // Played again worse: no gold, the stars and the best stay, the old best is shown.
+  game()->StartPlay();
+  EXPECT_FALSE(shown(kSuccess));
+  bow()->ARROW_CNT(0);
+  Win(0.3f);
+  EXPECT_EQ(DataManager::GOLD(), goldBefore + gold);
+  EXPECT_FALSE(shown("UI/SuccessPanel/Frame/Gold"));
+  EXPECT_EQ(starsShown(), 1);
+  EXPECT_EQ(PrefsManager::GetLevelStar(7), 3);
+  EXPECT_EQ(PrefsManager::USER_STAGE_BEST_SCORE(), 1980);
+  EXPECT_TRUE(shown("UI/SuccessPanel/Frame/Panel/Best"));
+  EXPECT_EQ(h().Label("UI/SuccessPanel/Frame/Panel/Best"), "1980");
+  EXPECT_FALSE(shown("UI/SuccessPanel/Frame/Panel/BestNew"));
+  EXPECT_EQ(DataManager::instance()->LEVEL(), 8) << "replaying an old stage does not move the level";
+
+  // Played again better: the margin over the old best shows.
+  game()->StartPlay();
+  Win(1.0f);  // 1000 + 3 × 500 + 80
+  EXPECT_EQ(h().Label("UI/SuccessPanel/Frame/Panel/BestNew"), "2580");
+  EXPECT_TRUE(shown("UI/SuccessPanel/Frame/Panel/BestUp"));
+  EXPECT_EQ(h().Label("UI/SuccessPanel/Frame/Panel/BestUp"), "+600");
+  EXPECT_EQ(PrefsManager::USER_STAGE_BEST_SCORE(), 2580);
+}
+
+TEST_F(LevelGameTest, TwoCaptivesWinOnlyWhenBothAreFree) {
+  Open({.stageNo = 3, .arrows = 0, .saveCnt = 2, .captives = 2});
+  Rescue(1, 0.5f);
+  h().Seconds(1.0);
+  EXPECT_EQ(game()->STATUS(), LevelGame::GameState::Playing);
+  EXPECT_FALSE(shown(kSuccess));
+  Rescue(2, 0.3f);
+  h().Seconds(1.0);
+  EXPECT_TRUE(shown(kSuccess));
+  EXPECT_EQ(h().Label("UI/SuccessPanel/Frame/Panel/Score"), std::to_string(400 + 40));
+  EXPECT_EQ(starsShown(), 1);
+}
+
+TEST_F(LevelGameTest, OutOfArrowsOpensTheContinuePanelAndOneMoreTryRevives) {
+  Open({.stageNo = 2, .arrows = 1});
+  RunOutOfArrows();
+  h().Seconds(0.9);
+  EXPECT_EQ(game()->STATUS(), LevelGame::GameState::Playing) << "the sequence waits a second";
+  h().Seconds(0.5);
+  EXPECT_EQ(game()->STATUS(), LevelGame::GameState::Fail);
+  ASSERT_TRUE(shown(kContinue));
+  EXPECT_TRUE(shown("UI/ContinuePanel/Frame/DeadArrow"));
+  EXPECT_FALSE(shown("UI/ContinuePanel/Frame/DeadHp"));
+  EXPECT_EQ(h().Label("UI/ContinuePanel/Frame/OneMoreBtn/Price"), "300");
+  EXPECT_FALSE(bow()->IS_ACTIVE());
+
+  // Short of gold: nothing changes.
+  ASSERT_TRUE(DataManager::GOLD(299));
+  game()->OnClickOneMoreTime();
+  EXPECT_TRUE(shown(kContinue));
+  EXPECT_EQ(DataManager::GOLD(), 299);
+  EXPECT_EQ(bow()->ARROW_CNT(), 0);
+
+  ASSERT_TRUE(DataManager::GOLD(1000));
+  victim(1)->HP(0.2f);
+  game()->OnClickOneMoreTime();
+  game()->OnClickOneMoreTime();  // a second tap before play resumes buys nothing
+  EXPECT_EQ(DataManager::GOLD(), 700);
+  EXPECT_FALSE(shown(kContinue));
+  EXPECT_EQ(bow()->ARROW_CNT(), 1);
+  EXPECT_GE(victim(1)->HP(), 0.8f);
+  h().Seconds(0.15);
+  EXPECT_EQ(game()->STATUS(), LevelGame::GameState::Playing);
+  EXPECT_TRUE(bow()->IS_ACTIVE());
+  EXPECT_TRUE(shown("UI/PauseToggle"));
+
+  // The revived try can fail again.
+  RunOutOfArrows();
+  h().Seconds(1.5);
+  EXPECT_TRUE(shown(kContinue));
+}
+
+TEST_F(LevelGameTest, ADeadCaptiveShowsTheHealthFace) {
+  Open({.stageNo = 2});
+  victim(1)->HP(0.1f);
+  victim(1)->OnMsgDamageByArrow();
+  ASSERT_FALSE(victim(1)->alive());
+  h().Seconds(1.5);
+  ASSERT_TRUE(shown(kContinue));
+  EXPECT_TRUE(shown("UI/ContinuePanel/Frame/DeadHp"));
+  EXPECT_FALSE(shown("UI/ContinuePanel/Frame/DeadArrow"));
+}
+
+TEST_F(LevelGameTest, ARescueJustAfterBuyingOneMoreTryStaysWon) {
+  Open({.stageNo = 2});
+  RunOutOfArrows();
+  h().Seconds(1.5);
+  ASSERT_TRUE(DataManager::GOLD(300));
+  game()->OnClickOneMoreTime();
+  Rescue(1, 0.9f);  // within the 0.1 s before play resumes
+  h().Seconds(0.3);
+  EXPECT_EQ(game()->STATUS(), LevelGame::GameState::Success);
+  EXPECT_FALSE(bow()->IS_ACTIVE());
+}
+
+TEST_F(LevelGameTest, ARescueWhileTheContinuePanelIsOpenStillWins) {
+  Open({.stageNo = 2});
+  RunOutOfArrows();
+  h().Seconds(1.5);
+  ASSERT_TRUE(shown(kContinue));
+  Rescue(1, 0.6f);  // an arrow still in flight cuts the rope
+  EXPECT_FALSE(shown(kContinue));
+  EXPECT_EQ(game()->STATUS(), LevelGame::GameState::Success);
+  h().Seconds(1.0);
+  EXPECT_TRUE(shown(kSuccess));
+  EXPECT_EQ(h().Label("UI/SuccessPanel/Frame/Panel/Score"), std::to_string(600 + 30));
+}
+
+TEST_F(LevelGameTest, OnlyAStopWithNoArrowLeftFails) {
+  struct Case {
+    const char* name;
+    int arrows;
+    float value;
+    bool fails;
+  };
+  for (const Case c : {Case{"arrows left", 2, 0.0f, false}, Case{"last arrow", 0, 0.0f, true},
+                       Case{"any value counts", 0, 123.0f, true}}) {
+    Open({.stageNo = 2});
+    bow()->ARROW_CNT(c.arrows);
+    Arrow::ActionArrowStopped.Raise(c.value);
+    h().Seconds(1.5);
+    EXPECT_EQ(shown(kContinue), c.fails) << c.name;
+    Fresh();
+  }
+}
+
+TEST_F(LevelGameTest, AStopAfterTheWinDoesNotFail) {
+  Open({.stageNo = 2});
+  Rescue(1, 1.0f);
+  RunOutOfArrows();
+  h().Seconds(1.5);
+  EXPECT_EQ(game()->STATUS(), LevelGame::GameState::Success);
+  EXPECT_FALSE(shown(kContinue));
+}
+
+TEST_F(LevelGameTest, PauseByToggleAndBackKey) {
+  Open({.stageNo = 2});
+  auto* tg = h().Find("UI/PauseToggle")->GetComponent<eng::UIToggle>();
+  tg->value(true);  // as a click does
+  EXPECT_EQ(game()->STATUS(), LevelGame::GameState::Pause);
+  EXPECT_TRUE(shown("UI/PausePanel"));
+  EXPECT_FALSE(bow()->IS_ACTIVE());
+  h().Back();
+  h().Frames(2);
+  EXPECT_EQ(game()->STATUS(), LevelGame::GameState::Playing);
+  EXPECT_FALSE(shown("UI/PausePanel"));
+  EXPECT_FALSE(tg->value());
+  h().Back();
+  h().Frames(2);
+  EXPECT_EQ(game()->STATUS(), LevelGame::GameState::Pause);
+}
+
+TEST_F(LevelGameTest, APauseDuringTheFailWaitFailsOncePlayResumes) {
+  Open({.stageNo = 2});
+  RunOutOfArrows();
+  h().Seconds(0.5);
+  h().Back();
+  h().Seconds(1.5);
+  EXPECT_EQ(game()->STATUS(), LevelGame::GameState::Pause);
+  EXPECT_FALSE(shown(kContinue));
+  EXPECT_FALSE(game()->buttonsBlocked()) << "the pause panel's buttons must work";
+  h().Back();
+  h().Seconds(1.5);
+  EXPECT_EQ(game()->STATUS(), LevelGame::GameState::Fail);
+  EXPECT_TRUE(shown(kContinue));
+}
+
+TEST_F(LevelGameTest, SoundTogglesFlipTheStoredMutes) {
+  Open({.stageNo = 2});
+  h().Find("UI/PauseToggle")->GetComponent<eng::UIToggle>()->value(true);
+  auto* music = h().Find("UI/PausePanel/Frame/Music")->GetComponent<eng::UIToggle>();
+  auto* sound = h().Find("UI/PausePanel/Frame/Sound")->GetComponent<eng::UIToggle>();
+  EXPECT_FALSE(music->value());
+  music->value(true);
+  EXPECT_TRUE(PrefsManager::MUTE_BGM());
+  EXPECT_FALSE(PrefsManager::MUTE_SOUND());
+  sound->value(true);
+  EXPECT_TRUE(PrefsManager::MUTE_SOUND());
+  music->value(false);
+  EXPECT_FALSE(PrefsManager::MUTE_BGM());
+}
+
+TEST_F(LevelGameTest, AimHelperCostsGoldAndStaysOpenWhenShort) {
+  Open({.stageNo = 2});
+  game()->OnClickAimHelper();
+  ASSERT_TRUE(shown("UI/AimHelperPopup"));
+  EXPECT_EQ(h().Label("UI/AimHelperPopup/Frame/PriceBack/Price"), "200");
+  ASSERT_TRUE(DataManager::GOLD(150));
+  game()->OnClickAimHelperOk();
+  EXPECT_TRUE(shown("UI/AimHelperPopup"));
+  EXPECT_EQ(DataManager::GOLD(), 150);
+  game()->OnPressAimHelperCancel();
+  EXPECT_FALSE(shown("UI/AimHelperPopup"));
+  ASSERT_TRUE(DataManager::GOLD(250));
+  game()->OnClickAimHelper();
+  game()->OnClickAimHelperOk();
+  EXPECT_FALSE(shown("UI/AimHelperPopup"));
+  EXPECT_EQ(DataManager::GOLD(), 50);
+}
+
+TEST_F(LevelGameTest, AimHelperButtonIsOfferedAfterAShotFromLevelFive) {
+  for (const int level : {4, 5}) {
+    DataManager::instance()->LEVEL(level);
+    Open({.stageNo = 2});
+    h().Seconds(1.5);
+    EXPECT_FALSE(shown("UI/AimHelperBtn")) << "no shot yet, level " << level;
+    bow()->ARROW_CNT(2);
+    h().Seconds(1.5);
+    EXPECT_EQ(shown("UI/AimHelperBtn"), level == 5) << level;
+    Fresh();
+  }
+}
+
+TEST_F(LevelGameTest, NextStageGoesToTheBonusStageOrOnOrStopsAtTheLast) {
+  struct Case {
+    int stage;
+    bool bonusDone;
+    const char* expect;  // "BonusGame", "next" or "last"
+  };
+  for (const Case c : {Case{10, false, "BonusGame"}, Case{10, true, "next"}, Case{7, false, "next"},
+                       Case{90, true, "last"}, Case{90, false, "BonusGame"}}) {
+    SCOPED_TRACE(c.stage);
+    Open({.stageNo = c.stage});
+    if (c.bonusDone) {
+      ASSERT_TRUE(PrefsManager::SetBonusStageComplete(c.stage / 5));
+    }
+    Win(1.0f);
+    GameSettings::BONUS_STAGE_NO(1);
+    const std::string before = CommonManager::instance()->SceneCur();
+    game()->OnClickNextStage();
+    const std::string expect = c.expect;
+    if (expect == "BonusGame") {
+      EXPECT_EQ(CommonManager::instance()->SceneCur(), "BonusGame");
+      EXPECT_EQ(GameSettings::BONUS_STAGE_NO(), c.stage / 5);
+    } else if (expect == "next") {
+      game()->OnClickNextStage();  // a second tap while the change runs
+      h().Frames(5);  // the old stage goes; the next is not among the test's resources
+      EXPECT_EQ(GameSettings::STAGE_NO(), c.stage + 1);
+      EXPECT_EQ(eng::SceneManager::GetSceneByName("Lv " + std::to_string(c.stage)), nullptr);
+      EXPECT_EQ(CommonManager::instance()->SceneCur(), before);
+    } else {
+      EXPECT_EQ(GameSettings::STAGE_NO(), 90);
+      EXPECT_EQ(MsgBox::instance()->activeTab(), 1);
+      EXPECT_EQ(h().Label("MsgBoxPanel/Root/Tab_StatusBar/Text"), "Last Stage.");
+    }
+    Fresh();
+    PrefsManager::AdminBonusStageClear();
+  }
+}
+
+TEST_F(LevelGameTest, ButtonsAreIgnoredWhileTheResultSequenceRuns) {
+  Open({.stageNo = 4});
+  Rescue(1, 1.0f);
+  EXPECT_TRUE(game()->buttonsBlocked());
+  game()->OnClickNextStage();
+  game()->OnClickExit();
+  h().Frames(3);
+  EXPECT_EQ(GameSettings::STAGE_NO(), 4);
+  EXPECT_NE(CommonManager::instance()->SceneCur(), "Lobby");
+  h().Seconds(1.0);
+  EXPECT_FALSE(game()->buttonsBlocked());
+  game()->OnClickExit();
+  EXPECT_EQ(CommonManager::instance()->SceneCur(), "Lobby");
+  EXPECT_EQ(PrefsManager::LAST_STAGE(), 4);
+}
+
+TEST_F(LevelGameTest, LeaderboardTakesTheSummedBestsOnlyWhenTheyRiseAndStayInRange) {
+  Open({.stageNo = 2});
+  struct Case {
+    std::vector<int> bests;  // stages 1, 2, …
+    std::int64_t totalBefore;
+    std::int64_t totalAfter;
+  };
+  for (const Case& c : {Case{{100, 200, 300}, -1, 600}, Case{{100, 200, 300}, 600, 600},
+                        Case{{100, 200, 250}, 600, 600},  // lower: kept
+                        Case{{200000, 200000, 99999}, 600, 499999},
+                        Case{{200000, 200000, 100000}, 600, 600}}) {  // above 499999: not sent
+    for (size_t i = 0; i < c.bests.size(); ++i) {
+      GameSettings::STAGE_NO(static_cast<int>(i) + 1);
+      ASSERT_TRUE(PrefsManager::USER_STAGE_BEST_SCORE(c.bests[i]));
+    }
+    DataManager::instance()->LEVEL(static_cast<int>(c.bests.size()) + 1);
+    DataManager::instance()->TOTAL_LEVEL_SCORE(c.totalBefore);
+    game()->tryLeaderboardLevelScore();
+    EXPECT_EQ(DataManager::instance()->TOTAL_LEVEL_SCORE(), c.totalAfter) << c.bests[2];
+  }
+}
+
+TEST_F(LevelGameTest, AdminPanelOnlyInTheAdminView) {
+  Open({.stageNo = 5});
+  EXPECT_FALSE(shown("UI/Admin"));
+  game()->OnClickAdminNext();
+  h().Frames(3);
+  EXPECT_EQ(GameSettings::STAGE_NO(), 5) << "admin steps do nothing outside the admin view";
+
+  // The release build never turns the admin view on at start-up; switched on by hand, the
+  // steps work.
+  Global::IS_ADMIN_VIEW(true);
+  game()->OnClickAdminNext();
+  h().Frames(3);
+  Global::IS_ADMIN_VIEW(false);
+  EXPECT_EQ(GameSettings::STAGE_NO(), 6);
+}
+
+}  // namespace
+}  // namespace tav::test
