@@ -3,19 +3,25 @@
 #include <SDL.h>
 
 #include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 
 #include <nlohmann/json.hpp>
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
 
+#include "app/autoplay.h"
 #include "data/prefs_cli.h"
+#include "frame/game_settings.h"
 #include "platform/services/services.h"
 #include "promo/service_settings.h"
 #include "platform/core/launch.h"
 #include "platform/core/log.h"
 #include "platform/core/resources.h"
+#include "platform/core/scene.h"
 #include "platform/core/screen.h"
 #include "platform/core/system_registry.h"
 
@@ -48,6 +54,9 @@ std::string UsageText() {
   --dump FILE          at the end, write every loaded scene's objects as JSON
   --screenshot FILE    at the end, write the last frame as PNG
   --size WxH           screen size in pixels (headless default 1280x720)
+  --stage N            the level stage (1 ... 90) the scene LevelGame opens first
+  --autoplay           with --scene LevelGame: find shots that win the stage, print them
+                       as an input script and play them (not with --input)
   --help               this text
 Commands:
   prefs list           every stored setting with its type and value, and whether the
@@ -102,6 +111,18 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
         return std::nullopt;
       }
       o.seconds = s;
+    } else if (a == "--stage") {
+      auto v = need(i, a);
+      int n = 0;
+      if (!v || !ParseNumber(*v, n) || n < 1 || n > GameSettings::MAX_LEVEL) {
+        if (v)
+          *error = "--stage needs a stage number from 1 to " + std::to_string(GameSettings::MAX_LEVEL) + ", not '" +
+                   std::string(*v) + "'";
+        return std::nullopt;
+      }
+      o.stage = n;
+    } else if (a == "--autoplay") {
+      o.autoplay = true;
     } else if (a == "--size") {
       auto v = need(i, a);
       if (!v) return std::nullopt;
@@ -120,6 +141,14 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
       *error = "unknown option '" + std::string(a) + "' (see --help)";
       return std::nullopt;
     }
+  }
+  if (o.autoplay && o.scene != kLevelScene) {
+    *error = std::string("--autoplay needs --scene ") + kLevelScene;
+    return std::nullopt;
+  }
+  if (o.autoplay && !o.inputScript.empty()) {
+    *error = "--autoplay makes its own input; leave out --input";
+    return std::nullopt;
   }
   return o;
 }
@@ -187,6 +216,20 @@ Runtime::Runtime(const Options& options) : m_options(options) {
   eng::CreateRegisteredSystems(*m_engine);
   if (options.scene) eng::Launch::RequestStartScene(*options.scene);
   if (!options.configFile.empty()) eng::Launch::Set("config", options.configFile.string());
+  if (options.stage) {
+    // The start-up (Global waking) resets the stage to 1, and the level game reads it when it
+    // starts. The scene-loaded event comes after every object of the new scene has woken and
+    // before any starts, so setting it there wins over the reset. Only the first opening of the
+    // level game takes it: later ones go on to whatever stage the game chose.
+    const int stage = *options.stage;
+    eng::Launch::Set("stage", std::to_string(stage));
+    auto& loaded = eng::SceneManager::sceneLoaded();
+    m_stageHook = eng::EventSubscription(loaded, loaded.Subscribe([this, stage](eng::Scene* scene, eng::LoadSceneMode) {
+      if (!scene || scene->name() != kLevelScene || m_engine.get() != eng::Engine::current()) return;
+      tav::GameSettings::STAGE_NO(stage);
+      m_stageHook.Reset();
+    }));
+  }
 }
 
 Runtime::~Runtime() {
@@ -292,6 +335,10 @@ void Runtime::Shutdown() {
 // -----------------------------------------------------------------------------------------------
 
 int Main(int argc, char** argv) {
+  // Some engine modules log through spdlog's default logger, which writes to stdout; stdout
+  // carries the program's own output (prefs listings, the autoplay script), so it goes to stderr.
+  spdlog::set_default_logger(
+      std::make_shared<spdlog::logger>("tavrin-default", std::make_shared<spdlog::sinks::stderr_color_sink_mt>()));
   std::string error;
   auto options = ParseOptions(argc, argv, &error);
   if (!options) {
@@ -329,6 +376,35 @@ int Main(int argc, char** argv) {
   if (options->headless) {
     SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
     SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+  }
+  if (options->autoplay) {
+    // Solved in runs of their own, on a copy of this player's progress, before the real run
+    // begins; the trial runs' log lines would drown the script, so only the outcome is shown.
+    std::vector<std::pair<const char*, std::optional<std::string>>> env;
+    for (const char* name : {"SDL_VIDEODRIVER", "SDL_AUDIODRIVER"}) {
+      const char* was = std::getenv(name);
+      env.emplace_back(name, was ? std::optional<std::string>(was) : std::nullopt);
+      ::setenv(name, "dummy", 1);
+    }
+    eng::Services::InstallDefaults(tav::MakeServiceSettings());
+    SolverOptions so;
+    so.seedDataDir = options->dataDir.empty() ? eng::Paths::DefaultDataDir() : options->dataDir;
+    const int stage = options->stage.value_or(1);
+    eng::log::SetConsole(false);
+    SolveResult solved = SolveStage(stage, so);
+    eng::log::SetConsole(true);
+    for (const auto& [name, was] : env) {
+      if (was) ::setenv(name, was->c_str(), 1);
+      else ::unsetenv(name);
+    }
+    if (!solved.won) {
+      std::fprintf(stderr, "tavrin: autoplay found no win: %s\n", solved.message.c_str());
+      return 1;
+    }
+    std::printf("# stage %d: %zu of %d arrows\n%s", stage, solved.shots.size(), solved.arrowsAllowed,
+                FormatInputScript(solved.script).c_str());
+    std::fflush(stdout);
+    script = std::move(solved.script);
   }
 
   Runtime rt(*options);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/core/event.h"
 
 namespace tav::app {
 
@@ -22,6 +23,8 @@ struct Options {
   std::filesystem::path screenshotFile;
   std::filesystem::path configFile;
   int width = 1280, height = 720;
+  std::optional<int> stage;  // the level stage the scene "LevelGame" opens first
+  bool autoplay = false;     // solve that stage and play the found shots
   std::vector<std::string> command;  // a sub-command such as "prefs list"
 };
 
@@ -75,10 +78,13 @@ class Runtime {
   float m_lastX = 0, m_lastY = 0;
   bool m_shutDown = false;
   eng::AsyncHandle m_startOp;
+  eng::EventSubscription m_stageHook;
 };
 
 /// The name of the scene the engine opens first.
 inline constexpr const char* kFirstScene = "Start";
+/// The level game's own scene, which --stage and --autoplay act on.
+inline constexpr const char* kLevelScene = "LevelGame";
 
 int Main(int argc, char** argv);
 

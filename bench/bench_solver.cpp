@@ -1,0 +1,49 @@
+// The stage solver's time per stage: one benchmark per "Lv N" scene, each iteration a whole
+// solve (a first look plus one headless trial run per candidate shot until a win).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app/autoplay.h"
+#include "platform/core/log.h"
+
+#include <spdlog/spdlog.h>
+
+namespace {
+
+void BM_SolveStage(benchmark::State& state) {
+  const int stage = static_cast<int>(state.range(0));
+  int trials = 0;
+  size_t arrows = 0;
+  bool won = true;
+  for (auto _ : state) {
+    const tav::app::SolveResult r = tav::app::SolveStage(stage);
+    trials = r.simulations;
+    arrows = r.shots.size();
+    won = won && r.won;
+    benchmark::DoNotOptimize(r.script.data());
+  }
+  state.counters["trials"] = trials;
+  state.counters["arrows"] = static_cast<double>(arrows);
+  if (!won) state.SkipWithError("the stage was not won");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  eng::log::SetConsole(false);
+  // Some engine modules log straight to spdlog's default logger on stdout.
+  spdlog::default_logger()->set_level(spdlog::level::off);
+  for (int stage : tav::app::StageScenes())
+    benchmark::RegisterBenchmark(("BM_SolveStage/Lv " + std::to_string(stage)).c_str(), BM_SolveStage)
+        ->Arg(stage)
+        ->Unit(benchmark::kMillisecond);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

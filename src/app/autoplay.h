@@ -1,0 +1,69 @@
+#pragma once
+// The stage solver behind --autoplay and tools/solver: it tries shots on the real stage in
+// headless runs, each one started afresh and fed its input through the normal input path, and
+// keeps a sequence of shots that frees every captive within the stage's arrows.
+//
+//   auto result = tav::app::SolveStage(1);
+//   if (result.won) std::cout << tav::app::FormatInputScript(result.script);
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+
+namespace tav::app {
+
+/// One shot in the bow's own terms: the bow turns to `angleDeg` (0 along +x, counter-clockwise)
+/// and draws `draw` (0 … 0.6; a release fires from 0.1, with full force from 0.5).
+struct Shot {
+  float angleDeg = 0;
+  float draw = 0;
+};
+
+struct SolverOptions {
+  // The coarse grid: every angle from minAngle to maxAngle in angleStep, at every draw.
+  float minAngle = -30, maxAngle = 75, angleStep = 5;
+  std::vector<float> draws = {0.5f, 0.35f, 0.22f};
+  // When no shot of the coarse grid frees a captive: a finer grid, first within one coarse step
+  // of the `refineSeeds` coarse shots that came nearest to a rope, then over the whole range.
+  float refineAngleStep = 1.5f;
+  std::vector<float> refineDraws = {0.5f, 0.44f, 0.38f, 0.32f, 0.26f, 0.2f, 0.15f};
+  int refineSeeds = 4;
+  // Where the drag starts, in reference pixels (1280 × 720, origin top left): clear of the
+  // level game's buttons.
+  float pressX = 700, pressY = 300;
+  // Draw per unit of normalised drag; the solver reads the stage's bow and sets it.
+  float dragToDraw = 4.5f;
+  // A shot is over once its arrow stopped and this much more time passed, or at the cap.
+  double settleSeconds = 0.6, shotCapSeconds = 6;
+  // Seconds to wait for play to start.
+  double startCapSeconds = 15;
+  // The player's progress to play with (prefs.db is copied into every trial run); empty: a
+  // new player.
+  std::filesystem::path seedDataDir;
+};
+
+struct SolveResult {
+  int stage = 0;
+  bool won = false;
+  std::string message;      // why not, when not won
+  int arrowsAllowed = 0;    // the stage's arrows
+  int captives = 0;         // captives to free
+  std::vector<Shot> shots;  // the fewest found; shots.size() is the arrows needed
+  std::vector<ScriptEvent> script;
+  double playStartsAt = 0;  // game seconds at which the stage first takes input
+  int simulations = 0;      // trial runs made
+};
+
+[[nodiscard]] SolveResult SolveStage(int stage, const SolverOptions& options = {});
+
+/// Press, drag and release for one shot, pressed at the first frame from `pressAt` on.
+[[nodiscard]] std::vector<ScriptEvent> ShotEvents(const Shot& shot, double pressAt, const SolverOptions& options);
+
+/// The script text ParseInputScript reads back to the same events.
+[[nodiscard]] std::string FormatInputScript(const std::vector<ScriptEvent>& events);
+
+/// Stage numbers of every "Lv N" scene under the resource folders, ascending.
+[[nodiscard]] std::vector<int> StageScenes();
+
+}  // namespace tav::app

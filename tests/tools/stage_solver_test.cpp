@@ -1,0 +1,275 @@
+// The stage solver, --stage and --autoplay.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <future>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/autoplay.h"
+#include "frame/game_settings.h"
+#include "level/level_game.h"
+#include "platform/core/resources.h"
+#include "support/harness.h"
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+std::optional<tav::app::Options> Parse(std::vector<std::string> args, std::string* error) {
+  args.insert(args.begin(), "tavrin");
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  return tav::app::ParseOptions(static_cast<int>(argv.size()), argv.data(), error);
+}
+
+// Runs of the real program.
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+};
+
+/// stdout is kept; stderr goes to `errFile` (a log of the run), or away.
+RunResult RunTavrin(const std::string& args, const std::string& errFile = "/dev/null") {
+  RunResult r;
+  const std::string cmd = std::string(TAVRIN_BINARY) + " " + args + " 2>'" + errFile + "'";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf{};
+  while (size_t n = fread(buf.data(), 1, buf.size(), p)) r.out.append(buf.data(), n);
+  const int rc = pclose(p);
+  r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  return r;
+}
+
+// One row of `prefs get KEY`: key, type, value and tag status.
+std::vector<std::string> PrefsRow(const std::filesystem::path& dir, const std::string& key) {
+  const RunResult r = RunTavrin("--data-dir " + dir.string() + " prefs get " + key);
+  std::istringstream in(r.out);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+TEST(StageOptionTest, TakesStagesInRangeAndAutoplayOnlyForTheLevelGame) {
+  std::string error;
+  auto ok = Parse({"--stage", "90", "--scene", "LevelGame", "--autoplay"}, &error);
+  ASSERT_TRUE(ok) << error;
+  EXPECT_EQ(ok->stage, 90);
+  EXPECT_TRUE(ok->autoplay);
+
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  for (const Case& c : std::vector<Case>{{{"--stage", "0"}, "from 1 to 90"},
+                                         {{"--stage", "91"}, "from 1 to 90"},
+                                         {{"--stage", "2x"}, "not '2x'"},
+                                         {{"--stage"}, "needs a value"},
+                                         {{"--autoplay"}, "--scene LevelGame"},
+                                         {{"--scene", "Lobby", "--autoplay"}, "--scene LevelGame"},
+                                         {{"--scene", "LevelGame", "--autoplay", "--input", "a.txt"}, "--input"}}) {
+    error.clear();
+    EXPECT_FALSE(Parse(c.args, &error)) << c.args.front();
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+}
+
+// The start-up resets the stage to 1 when Global wakes; the asked stage must survive that and
+// be the one the level game opens.
+TEST(StageOptionTest, TheLevelGameOpensTheAskedStageAfterTheStartUp) {
+  tav::test::TempDir dir;
+  tav::app::Options o;
+  o.headless = true;
+  o.dataDir = dir.path();
+  o.scene = tav::app::kLevelScene;
+  o.stage = 7;
+  tav::app::Runtime rt(o);
+  ASSERT_TRUE(rt.Start(std::nullopt));
+  bool sawLevelGame = false;
+  for (int i = 0; i < 240 && !sawLevelGame; ++i) {
+    rt.Frame();
+    sawLevelGame = tav::LevelGame::existing() != nullptr;
+  }
+  ASSERT_TRUE(sawLevelGame);
+  rt.Frame();
+  EXPECT_EQ(tav::GameSettings::STAGE_NO(), 7);
+  EXPECT_EQ(tav::GameSettings::STAGE_NAME(), "Lv 7");
+  rt.Shutdown();
+}
+
+TEST(StageSolverTest, TheScriptOfAShotReadsBackAndDragsTheBowsWay) {
+  tav::app::SolverOptions so;
+  const auto events = tav::app::ShotEvents({30, 0.45f}, 1.0, so);
+  ASSERT_EQ(events.size(), 3u);
+  std::string error;
+  auto back = tav::app::ParseInputScript(tav::app::FormatInputScript(events), "solver", &error);
+  ASSERT_TRUE(back) << error;
+  ASSERT_EQ(back->size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ((*back)[i].kind, events[i].kind);
+    // Printed times stay inside the same frame.
+    EXPECT_EQ(static_cast<int>((*back)[i].time * 60), static_cast<int>(events[i].time * 60));
+    EXPECT_NEAR((*back)[i].x, events[i].x, 0.01);
+  }
+  EXPECT_GE(events[0].time, 1.0);
+  // Aiming up and to the right means dragging down and to the left of the press (y down).
+  EXPECT_LT(events[1].x, so.pressX);
+  EXPECT_GT(events[1].y, so.pressY);
+  // In normalised screen terms the drag is draw / 4.5 long.
+  const float nx = (so.pressX - events[1].x) / 1280.0f, ny = (events[1].y - so.pressY) / 720.0f;
+  EXPECT_NEAR(std::hypot(nx, ny) * so.dragToDraw, 0.45f, 1e-4);
+  EXPECT_NEAR(std::atan2(ny, nx) * 180 / 3.14159265f, 30, 1e-3);
+}
+
+TEST(StageSolverTest, AStageThatDoesNotExistIsNotWon) {
+  tav::test::TempDir seed;
+  tav::app::SolverOptions so;
+  so.startCapSeconds = 3;
+  so.seedDataDir = seed.path();
+  const auto r = tav::app::SolveStage(89, so);
+  EXPECT_FALSE(r.won);
+  EXPECT_TRUE(r.script.empty());
+  EXPECT_NE(r.message.find("stage 89"), std::string::npos) << r.message;
+}
+
+// Stages made for the test in a copy of the resources: the shipped stage 1 with its captive
+// moved or a second one added.
+class MadeStageTest : public ::testing::Test {
+ protected:
+  MadeStageTest() : m_oldRoot(eng::Resources::Root()) {
+    std::filesystem::copy(m_oldRoot, m_res.path(), std::filesystem::copy_options::recursive);
+    eng::Resources::SetRoot(m_res.path());
+  }
+  ~MadeStageTest() override { eng::Resources::SetRoot(m_oldRoot); }
+
+  /// "Lv `stage`": stage 1 with `captives` at those positions, `saveCnt` to free.
+  void MakeStage(int stage, const std::vector<std::array<float, 2>>& captives, int saveCnt) {
+    std::ifstream in(m_res.path() / "scenes" / "Lv 1.json");
+    nlohmann::json scene = nlohmann::json::parse(in);
+    nlohmann::json& data = scene["objects"][0];
+    data["components"][0]["nStageNo"] = stage;
+    data["components"][0]["nSaveCnt"] = saveCnt;
+    nlohmann::json kids = nlohmann::json::array();
+    for (auto& kid : data["children"])
+      if (kid.value("template", "") != "Captive") kids.push_back(kid);
+    for (size_t i = 0; i < captives.size(); ++i)
+      kids.push_back({{"template", "Captive"},
+                      {"name", "Captive_" + std::to_string(i + 1)},
+                      {"position", {captives[i][0], captives[i][1]}}});
+    data["children"] = kids;
+    std::ofstream(m_res.path() / "scenes" / ("Lv " + std::to_string(stage) + ".json")) << scene.dump(1);
+  }
+
+ private:
+  std::filesystem::path m_oldRoot;
+  tav::test::TempDir m_res;
+};
+
+TEST_F(MadeStageTest, CaptivesOnBothSidesOfTheBowTakeTwoShots) {
+  // No arrow flies both left and right of the bow.
+  MakeStage(87, {{4.1f, 0.25f}, {-8.0f, 0.25f}}, 2);
+  tav::app::SolverOptions so;
+  so.maxAngle = 180, so.angleStep = 6, so.draws = {0.5f, 0.3f};
+  const auto r = tav::app::SolveStage(87, so);
+  ASSERT_TRUE(r.won) << r.message;
+  EXPECT_EQ(r.shots.size(), 2u);
+  EXPECT_EQ(r.captives, 2);
+  // The second press waits for the bow's reload after the first release.
+  ASSERT_EQ(r.script.size(), 6u);
+  EXPECT_GE(r.script[3].time - r.script[2].time, 1.0);
+}
+
+TEST_F(MadeStageTest, ACaptiveOutOfReachIsReportedAsNotWon) {
+  MakeStage(88, {{4.1f, 60.0f}}, 1);
+  tav::app::SolverOptions so;
+  so.minAngle = 0, so.maxAngle = 60, so.angleStep = 30, so.draws = {0.5f};
+  so.refineAngleStep = 30, so.refineDraws = {0.3f};
+  const auto r = tav::app::SolveStage(88, so);
+  EXPECT_FALSE(r.won);
+  EXPECT_TRUE(r.shots.empty());
+  EXPECT_NE(r.message.find("no shot"), std::string::npos) << r.message;
+  EXPECT_EQ(r.simulations, 1 + 3 + 3);  // the first look, the coarse pass, the finer pass
+}
+
+// Every stage that ships must be winnable within its own arrows. Each is solved by the real
+// program in a process of its own, a few at a time: the solves are independent, and there may
+// be many stages in a slow sanitizer build.
+TEST(AutoplayBinaryTest, WinsEveryStageWithinItsArrows) {
+  const std::vector<int> stages = tav::app::StageScenes();
+  ASSERT_FALSE(stages.empty()) << "no \"Lv N\" scene under resources/scenes";
+  tav::test::TempDir dir;
+  constexpr size_t kAtOnce = 6;
+  std::vector<RunResult> runs(stages.size());
+  std::atomic<size_t> next{0};
+  std::vector<std::future<void>> workers;
+  for (size_t w = 0; w < std::min(kAtOnce, stages.size()); ++w)
+    workers.push_back(std::async(std::launch::async, [&] {
+      for (size_t i; (i = next++) < stages.size();) {
+        const std::string data = (dir.path() / std::to_string(stages[i])).string();
+        runs[i] = RunTavrin("--headless --data-dir " + data + " --scene LevelGame --stage " +
+                                std::to_string(stages[i]) + " --autoplay --seconds 0",
+                            data + ".err");
+      }
+    }));
+  for (auto& w : workers) w.get();
+  for (size_t i = 0; i < stages.size(); ++i) {
+    const int stage = stages[i];
+    const RunResult& r = runs[i];
+    int shownStage = 0, used = 0, allowed = 0;
+    if (r.status != 0 || std::sscanf(r.out.c_str(), "# stage %d: %d of %d arrows", &shownStage, &used, &allowed) != 3) {
+      std::ifstream err(dir.path() / (std::to_string(stage) + ".err"));
+      std::string line, why;
+      while (std::getline(err, line))
+        if (line.starts_with("tavrin:")) why += line + "\n";
+      ADD_FAILURE() << "stage " << stage << " cannot be won (exit " << r.status << "):\n" << why << r.out;
+      continue;
+    }
+    EXPECT_EQ(shownStage, stage);
+    EXPECT_GE(used, 1) << "stage " << stage;
+    EXPECT_LE(used, allowed) << "stage " << stage;
+    std::string error;
+    auto script = tav::app::ParseInputScript(r.out, "stdout", &error);
+    ASSERT_TRUE(script) << error;
+    EXPECT_EQ(script->size(), static_cast<size_t>(used) * 3) << "stage " << stage;
+    std::cout << "stage " << stage << ": won with " << used << " of " << allowed << " arrows\n";
+  }
+}
+
+TEST(AutoplayBinaryTest, WinsStageOneThroughTheInputPathAndSavesTheProgress) {
+  tav::test::TempDir dir;
+  const auto d = dir.path() / "data";
+  EXPECT_EQ(RunTavrin("--headless --stage 0").status, 2);
+  EXPECT_EQ(RunTavrin("--headless --autoplay").status, 2);
+
+  const RunResult run = RunTavrin("--headless --data-dir " + d.string() +
+                            " --scene LevelGame --stage 1 --autoplay --seconds 60");
+  ASSERT_EQ(run.status, 0) << run.out;
+  // The script it played is printed and reads back as an input script.
+  std::string error;
+  auto script = tav::app::ParseInputScript(run.out, "stdout", &error);
+  ASSERT_TRUE(script) << error << "\n" << run.out;
+  ASSERT_FALSE(script->empty());
+  EXPECT_EQ(script->front().kind, tav::app::ScriptEvent::Kind::Press);
+
+  EXPECT_EQ(PrefsRow(d, "DB_USER_LEVEL"), (std::vector<std::string>{"DB_USER_LEVEL", "int", "2", "tag", "ok"}));
+  // The stars and the best score of the stage, each with a tag that checks.
+  for (const std::string key : {"DB_USER_LEVEL_STAR_1", "DB_USER_STAGE_SCORE_1"}) {
+    const auto row = PrefsRow(d, key);
+    ASSERT_EQ(row.size(), 5u) << key << ": " << ::testing::PrintToString(row);
+    EXPECT_EQ(row[1], "int") << key;
+    EXPECT_GT(std::stoi(row[2]), 0) << key;
+    EXPECT_EQ(row[3] + " " + row[4], "tag ok") << key;
+  }
+  EXPECT_LE(std::stoi(PrefsRow(d, "DB_USER_LEVEL_STAR_1").at(2)), 3);
+}
+
+}  // namespace
