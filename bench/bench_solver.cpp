@@ -8,7 +8,6 @@
 #include "app/autoplay.h"
 #include "platform/core/log.h"
 
-#include <spdlog/spdlog.h>
 
 namespace {
 
@@ -35,8 +34,6 @@ int main(int argc, char** argv) {
   ::setenv("SDL_VIDEODRIVER", "dummy", 1);
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
   eng::log::SetConsole(false);
-  // Some engine modules log straight to spdlog's default logger on stdout.
-  spdlog::default_logger()->set_level(spdlog::level::off);
   for (int stage : tav::app::StageScenes())
     benchmark::RegisterBenchmark(("BM_SolveStage/Lv " + std::to_string(stage)).c_str(), BM_SolveStage)
         ->Arg(stage)

@@ -10,8 +10,6 @@
 #include <iostream>
 
 #include <nlohmann/json.hpp>
-#include <spdlog/sinks/stdout_color_sinks.h>
-#include <spdlog/spdlog.h>
 
 #include "app/autoplay.h"
 #include "data/prefs_cli.h"
@@ -335,10 +333,6 @@ void Runtime::Shutdown() {
 // -----------------------------------------------------------------------------------------------
 
 int Main(int argc, char** argv) {
-  // Some engine modules log through spdlog's default logger, which writes to stdout; stdout
-  // carries the program's own output (prefs listings, the autoplay script), so it goes to stderr.
-  spdlog::set_default_logger(
-      std::make_shared<spdlog::logger>("tavrin-default", std::make_shared<spdlog::sinks::stderr_color_sink_mt>()));
   std::string error;
   auto options = ParseOptions(argc, argv, &error);
   if (!options) {

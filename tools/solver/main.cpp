@@ -11,7 +11,6 @@
 #include "app/autoplay.h"
 #include "platform/core/log.h"
 
-#include <spdlog/spdlog.h>
 
 int main(int argc, char** argv) {
   std::vector<int> stages;
@@ -37,8 +36,6 @@ int main(int argc, char** argv) {
   ::setenv("SDL_VIDEODRIVER", "dummy", 1);
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
   eng::log::SetConsole(false);
-  // Some engine modules log straight to spdlog's default logger on stdout.
-  spdlog::default_logger()->set_level(spdlog::level::off);
   int unsolved = 0;
   for (int stage : stages) {
     const auto t0 = std::chrono::steady_clock::now();

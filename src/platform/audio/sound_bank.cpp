@@ -10,7 +10,7 @@
 #include <system_error>
 #include <thread>
 
-#include <spdlog/spdlog.h>
+#include "platform/core/log.h"
 
 #include "platform/audio/synth/recipes.h"
 #include "platform/audio/synth/wav.h"
@@ -58,7 +58,7 @@ bool renameIntoPlace(const std::filesystem::path& from, const std::filesystem::p
     std::error_code ec;
     std::filesystem::rename(from, to, ec);
     if (ec) {
-        spdlog::warn("# sound cache: cannot move {} to {}: {}", from.string(), to.string(), ec.message());
+        eng::log::warn("# sound cache: cannot move {} to {}: {}", from.string(), to.string(), ec.message());
         std::filesystem::remove(from, ec);
         return false;
     }
@@ -88,7 +88,7 @@ bool writeClip(const std::filesystem::path& folder, const synth::Recipe& recipe)
         std::ofstream out(stampTemp, std::ios::binary | std::ios::trunc);
         out << versionStamp(recipe);
         if (!out) {
-            spdlog::warn("# sound cache: cannot write {}", stampTemp.string());
+            eng::log::warn("# sound cache: cannot write {}", stampTemp.string());
             return false;
         }
     }
@@ -118,7 +118,7 @@ synth::PcmBuffer SoundBank::render(std::string_view name)
 {
     const synth::Recipe* r = find(name);
     if (r == nullptr) {
-        spdlog::warn("# sound bank: no clip named \"{}\"", name);
+        eng::log::warn("# sound bank: no clip named \"{}\"", name);
         return {};
     }
     return r->render();
@@ -140,7 +140,7 @@ SoundBank::CacheReport SoundBank::writeCache(const std::filesystem::path& folder
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) {
-        spdlog::warn("# sound cache: cannot create the folder {}: {}", folder.string(), ec.message());
+        eng::log::warn("# sound cache: cannot create the folder {}: {}", folder.string(), ec.message());
         report.failed = static_cast<int>(all.size());
         return report;
     }
@@ -156,7 +156,7 @@ SoundBank::CacheReport SoundBank::writeCache(const std::filesystem::path& folder
     if (missing.empty()) {
         return report;
     }
-    spdlog::info("> sound cache: making {} clip(s) in {}", missing.size(), folder.string());
+    eng::log::info("> sound cache: making {} clip(s) in {}", missing.size(), folder.string());
 
     // Longest first (the music), so the threads finish together.
     std::stable_sort(missing.begin(), missing.end(), [](const synth::Recipe* a, const synth::Recipe* b) {

@@ -15,7 +15,7 @@
 
 #include <fmt/format.h>
 #include <openssl/rand.h>
-#include <spdlog/spdlog.h>
+#include "platform/core/log.h"
 
 namespace eng {
 namespace {
@@ -88,7 +88,7 @@ std::optional<std::string> ReadDeviceId(const std::filesystem::path& file) {
     std::string text = content.str();
     if (!text.empty() && text.back() == '\n') text.pop_back();
     if (!IsDeviceId(text)) {
-        spdlog::warn("# {}: not a device id (32 lowercase hex digits); drawing a new one",
+        eng::log::warn("# {}: not a device id (32 lowercase hex digits); drawing a new one",
                      file.string());
         return std::nullopt;
     }
@@ -166,7 +166,7 @@ std::string DeviceUniqueId(const std::filesystem::path& dataFolder) {
     const std::filesystem::path temp =
         dataFolder / fmt::format("{}.tmp-{}", kDeviceIdFile, ::getpid());
     if (!WriteSynced(temp, id + "\n")) {
-        spdlog::error("# cannot write {}; the device id {} lasts only for this run",
+        eng::log::error("# cannot write {}; the device id {} lasts only for this run",
                       temp.string(), id);
         std::filesystem::remove(temp, ec);
         return id;
@@ -183,14 +183,14 @@ std::string DeviceUniqueId(const std::filesystem::path& dataFolder) {
     if (ec) {
         std::filesystem::rename(temp, file, ec);
         if (ec) {
-            spdlog::error("# cannot store the device id in {}: {}; it lasts only for this run",
+            eng::log::error("# cannot store the device id in {}: {}; it lasts only for this run",
                           file.string(), ec.message());
             std::filesystem::remove(temp, ec);
         }
         return id;
     }
     std::filesystem::remove(temp, ec);
-    spdlog::info("> new device id kept in {}", file.string());
+    eng::log::info("> new device id kept in {}", file.string());
     return id;
 }
 

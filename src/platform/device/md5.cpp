@@ -1,7 +1,7 @@
 #include "platform/device/md5.h"
 
 #include <openssl/evp.h>
-#include <spdlog/spdlog.h>
+#include "platform/core/log.h"
 
 namespace eng {
 
@@ -11,7 +11,7 @@ std::string Md5Hex(std::string_view utf8) {
     if (EVP_Digest(utf8.data(), utf8.size(), digest, &length, EVP_md5(), nullptr) != 1 ||
         length != 16) {
         // A crypto build without MD5 (a FIPS-only provider) lands here.
-        spdlog::error("# MD5 digest failed: libcrypto has no usable MD5 provider");
+        eng::log::error("# MD5 digest failed: libcrypto has no usable MD5 provider");
         return {};
     }
     static constexpr char kHex[] = "0123456789abcdef";

@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include <spdlog/spdlog.h>
+#include "platform/core/log.h"
 
 #include "platform/device/device_info.h"
 
@@ -170,7 +170,7 @@ std::string Plain(double value, const NumberLocale& locale) {
 }
 
 void LogUnsupported(std::string_view format) {
-    spdlog::warn("# unsupported number format \"{}\"; showing the number plainly", format);
+    eng::log::warn("# unsupported number format \"{}\"; showing the number plainly", format);
 }
 
 NumberLocale& Current() {
@@ -236,7 +236,7 @@ std::string FormatNumber(double value, std::string_view format, const NumberLoca
 std::string FormatPattern(std::string_view pattern, std::initializer_list<NumberArg> args,
                           const NumberLocale& locale) {
     const auto fail = [&](std::string_view why) {
-        spdlog::warn("# bad number pattern \"{}\": {}", pattern, why);
+        eng::log::warn("# bad number pattern \"{}\": {}", pattern, why);
         return std::string(pattern);
     };
     std::string out;

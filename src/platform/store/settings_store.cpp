@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include <fmt/format.h>
-#include <spdlog/spdlog.h>
+#include "platform/core/log.h"
 #include <sqlite3.h>
 
 namespace eng {
@@ -212,7 +212,7 @@ OpenOutcome SettingsStore::Impl::TryOpen(const Options& options, std::string& wh
     if (journal != "wal") {
         // Some file systems cannot share the log's memory index; the rollback journal is
         // equally durable, only slower.
-        spdlog::warn("# settings store {}: write-ahead log unavailable, journal mode is {}",
+        eng::log::warn("# settings store {}: write-ahead log unavailable, journal mode is {}",
                      path.string(), journal);
     }
     if (Exec("PRAGMA synchronous=FULL") != SQLITE_OK) {
@@ -306,7 +306,7 @@ void SettingsStore::Impl::Release() {
         statement = nullptr;
     }
     if (db != nullptr && sqlite3_close(db) != SQLITE_OK) {
-        spdlog::error("# settings store {}: close failed: {}", path.string(), Error());
+        eng::log::error("# settings store {}: close failed: {}", path.string(), Error());
         sqlite3_close_v2(db);
     }
     db = nullptr;
@@ -322,7 +322,7 @@ bool SettingsStore::Impl::MoveAside(std::filesystem::path& aside) const {
         if (!std::filesystem::exists(from, ec)) continue;
         std::filesystem::rename(from, WithSuffix(aside, suffix), ec);
         if (ec) {
-            spdlog::error("# settings store: cannot move {} aside: {}", from.string(),
+            eng::log::error("# settings store: cannot move {} aside: {}", from.string(),
                           ec.message());
             return false;
         }
@@ -334,7 +334,7 @@ bool SettingsStore::Impl::Write(std::string_view key,
                                 const std::function<void(sqlite3_stmt*)>& bind, Query query,
                                 const char* what) {
     if (db == nullptr) {
-        spdlog::error("# settings store is not open: cannot {} \"{}\"", what, key);
+        eng::log::error("# settings store is not open: cannot {} \"{}\"", what, key);
         return false;
     }
     if (batchDepth > 0 && (batchFailed || sqlite3_get_autocommit(db))) {
@@ -344,7 +344,7 @@ bool SettingsStore::Impl::Write(std::string_view key,
     StatementUse use = Use(query);
     bind(use.Get());
     if (const int rc = use.Step(); rc != SQLITE_DONE) {
-        spdlog::error("# settings store {}: cannot {} \"{}\": {}", path.string(), what, key,
+        eng::log::error("# settings store {}: cannot {} \"{}\": {}", path.string(), what, key,
                       Error());
         if (batchDepth > 0) batchFailed = true;
         return false;
@@ -376,18 +376,18 @@ T SettingsStore::Impl::GetValue(std::string_view key, ValueType type, T defaultV
     const int rc = use.Step();
     if (rc == SQLITE_DONE) return defaultValue;
     if (rc != SQLITE_ROW) {
-        spdlog::error("# settings store {}: cannot read \"{}\": {}", path.string(), key, Error());
+        eng::log::error("# settings store {}: cannot read \"{}\": {}", path.string(), key, Error());
         return defaultValue;
     }
     const std::string_view storedType = ColumnText(use.Get(), 0);
     if (storedType != TypeName(type)) {
-        spdlog::debug("# settings store: \"{}\" holds a {}, read as {}", key, storedType,
+        eng::log::debug("# settings store: \"{}\" holds a {}, read as {}", key, storedType,
                       TypeName(type));
         return defaultValue;
     }
     std::optional<T> value = read(use.Get());
     if (!value) {
-        spdlog::warn("# settings store {}: \"{}\" holds an unreadable {} value; using the default",
+        eng::log::warn("# settings store {}: \"{}\" holds an unreadable {} value; using the default",
                      path.string(), key, storedType);
         return defaultValue;
     }
@@ -410,28 +410,28 @@ bool SettingsStore::Open(const std::filesystem::path& file, Options options) {
         m_impl->Release();
         std::filesystem::path aside;
         if (!m_impl->MoveAside(aside)) {
-            spdlog::error("# settings store {} is unusable ({}) and could not be moved aside; "
+            eng::log::error("# settings store {} is unusable ({}) and could not be moved aside; "
                           "settings will not be kept",
                           file.string(), why);
             return false;
         }
-        spdlog::warn("# settings store {} is unusable ({}); moved it to {} and started afresh",
+        eng::log::warn("# settings store {} is unusable ({}); moved it to {} and started afresh",
                      file.string(), why, aside.string());
         outcome = m_impl->TryOpen(options, why);
     }
     if (outcome != OpenOutcome::Ready) {
-        spdlog::error("# cannot open the settings store {}: {}; settings will not be kept",
+        eng::log::error("# cannot open the settings store {}: {}; settings will not be kept",
                       file.string(), why);
         m_impl->Release();
         return false;
     }
-    spdlog::info("> settings store {} open", file.string());
+    eng::log::info("> settings store {} open", file.string());
     return true;
 }
 
 void SettingsStore::Close() {
     if (m_impl->batchDepth > 0) {
-        spdlog::error("# settings store {}: closed inside a batch; its writes are dropped",
+        eng::log::error("# settings store {}: closed inside a batch; its writes are dropped",
                       m_impl->path.string());
     }
     m_impl->Release();
@@ -479,7 +479,7 @@ bool SettingsStore::HasKey(std::string_view key) const {
     use.Bind(1, key);
     const int rc = use.Step();
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        spdlog::error("# settings store {}: cannot look up \"{}\": {}", m_impl->path.string(),
+        eng::log::error("# settings store {}: cannot look up \"{}\": {}", m_impl->path.string(),
                       key, m_impl->Error());
     }
     return rc == SQLITE_ROW;
@@ -493,7 +493,7 @@ bool SettingsStore::SetInt(std::string_view key, std::int32_t value) {
 bool SettingsStore::SetFloat(std::string_view key, float value) {
     if (std::isnan(value)) {
         // SQLite would store NaN as NULL, which the table refuses anyway; say why here.
-        spdlog::error("# settings store: refused to write NaN under \"{}\"", key);
+        eng::log::error("# settings store: refused to write NaN under \"{}\"", key);
         if (m_impl->batchDepth > 0) m_impl->batchFailed = true;
         return false;
     }
@@ -524,7 +524,7 @@ bool SettingsStore::DeleteAll() {
 bool SettingsStore::WriteBatch(const std::function<void()>& writes) {
     Impl& impl = *m_impl;
     if (impl.db == nullptr) {
-        spdlog::error("# settings store is not open: a batch of writes was dropped");
+        eng::log::error("# settings store is not open: a batch of writes was dropped");
         return false;
     }
     if (impl.batchDepth > 0) {
@@ -547,7 +547,7 @@ bool SettingsStore::WriteBatch(const std::function<void()>& writes) {
         impl.batchFailed = false;
     };
     if (!step(kBegin)) {
-        spdlog::error("# settings store {}: cannot start a batch of writes: {}",
+        eng::log::error("# settings store {}: cannot start a batch of writes: {}",
                       impl.path.string(), impl.Error());
         return false;
     }
@@ -561,13 +561,13 @@ bool SettingsStore::WriteBatch(const std::function<void()>& writes) {
     }
     if (impl.db == nullptr) return false;  // closed from inside the batch, which rolled it back
     if (impl.batchFailed || sqlite3_get_autocommit(impl.db)) {
-        spdlog::error("# settings store {}: a batch of writes failed and was rolled back",
+        eng::log::error("# settings store {}: a batch of writes failed and was rolled back",
                       impl.path.string());
         rollback();
         return false;
     }
     if (!step(kCommit)) {
-        spdlog::error("# settings store {}: cannot commit a batch of writes: {}",
+        eng::log::error("# settings store {}: cannot commit a batch of writes: {}",
                       impl.path.string(), impl.Error());
         rollback();
         return false;
@@ -586,7 +586,7 @@ std::vector<SettingsStore::Entry> SettingsStore::Entries() const {
                            std::string(ColumnText(use.Get(), 1)), ValueText(use.Get(), 2)});
     }
     if (rc != SQLITE_DONE) {
-        spdlog::error("# settings store {}: listing stopped early: {}", m_impl->path.string(),
+        eng::log::error("# settings store {}: listing stopped early: {}", m_impl->path.string(),
                       m_impl->Error());
     }
     return entries;

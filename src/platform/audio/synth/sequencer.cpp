@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include <spdlog/spdlog.h>
+#include "platform/core/log.h"
 
 #include "platform/audio/synth/echo.h"
 #include "platform/audio/synth/mix.h"
@@ -62,7 +62,7 @@ int noteNumber(std::string_view name)
     int octave = 0;
     const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), octave);
     if (pc == kNoPitch || rest.empty() || ec != std::errc{} || end != rest.data() + rest.size()) {
-        spdlog::warn("# synth: \"{}\" is not a note name (expected e.g. C4, F#5, Bb3)", name);
+        eng::log::warn("# synth: \"{}\" is not a note name (expected e.g. C4, F#5, Bb3)", name);
         return -1;
     }
     return 12 * (octave + 1) + pc;
@@ -91,7 +91,7 @@ std::vector<int> chordNotes(std::string_view symbol, int octave)
             return notes;
         }
     }
-    spdlog::warn("# synth: \"{}\" is not a chord symbol (expected e.g. G, Em, D7, Cmaj7)", symbol);
+    eng::log::warn("# synth: \"{}\" is not a chord symbol (expected e.g. G, Em, D7, Cmaj7)", symbol);
     return {};
 }
 
@@ -134,7 +134,7 @@ std::vector<Note> rhythm(std::string_view steps, double stepBeats, double startB
         if (velocity > 0.0f) {
             notes.push_back({beat, stepBeats, midi, velocity});
         } else if (c != '.') {
-            spdlog::warn("# synth: drum step '{}' is not one of X x o .", c);
+            eng::log::warn("# synth: drum step '{}' is not one of X x o .", c);
         }
         beat += stepBeats;
     }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include <spdlog/spdlog.h>
+#include "platform/core/log.h"
 
 namespace eng::synth {
 
@@ -88,7 +88,7 @@ std::optional<Parsed> load(const std::filesystem::path& file, std::vector<unsign
 {
     std::ifstream in(file, std::ios::binary | std::ios::ate);
     if (!in) {
-        spdlog::warn("# {}: cannot open the sound file", file.string());
+        eng::log::warn("# {}: cannot open the sound file", file.string());
         return std::nullopt;
     }
     const auto fileSize = static_cast<std::size_t>(in.tellg());
@@ -102,7 +102,7 @@ std::optional<Parsed> load(const std::filesystem::path& file, std::vector<unsign
         error = "cannot read the file";
     }
     if (!parsed) {
-        spdlog::warn("# {}: {}", file.string(), error);
+        eng::log::warn("# {}: {}", file.string(), error);
     }
     return parsed;
 }
@@ -136,7 +136,7 @@ bool writeWav(const std::filesystem::path& file, const PcmBuffer& buffer)
     stream.write(out.data(), static_cast<std::streamsize>(out.size()));
     stream.close();
     if (!stream) {
-        spdlog::warn("# {}: cannot write the sound file", file.string());
+        eng::log::warn("# {}: cannot write the sound file", file.string());
         return false;
     }
     return true;
@@ -158,7 +158,7 @@ std::optional<PcmBuffer> readWav(const std::filesystem::path& file)
     }
     const WavInfo& info = parsed->info;
     if (info.bitsPerSample != 16 || info.sampleRate != kSampleRate || info.channels > 2) {
-        spdlog::warn("# {}: expected 16-bit mono or stereo at {} Hz, found {}-bit, {} channels at {} Hz",
+        eng::log::warn("# {}: expected 16-bit mono or stereo at {} Hz, found {}-bit, {} channels at {} Hz",
                      file.string(), kSampleRate, info.bitsPerSample, info.channels, info.sampleRate);
         return std::nullopt;
     }
