@@ -1,0 +1,73 @@
+// The level game's costs: loading a stage's layout beside "LevelGame", and one frame of play in
+// the heaviest stage (the most objects), drawn as a window would draw it.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/app.h"
+#include "frame/game_settings.h"
+#include "frame/global.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/render/render_system.h"
+
+namespace {
+
+struct LevelRun {
+  explicit LevelRun(int stage) {
+    dir = std::filesystem::temp_directory_path() / ("tavrin-bench-level-" + std::to_string(::getpid()));
+    tav::app::Options o;
+    o.headless = true;
+    o.dataDir = dir;
+    rt = std::make_unique<tav::app::Runtime>(o);
+    rt->engine().MakeCurrent();
+    tav::Global::instance()->CheckInitSetting();
+    tav::GameSettings::STAGE_NO(stage);
+    rt->engine().LoadSceneNow("LevelGame", eng::LoadSceneMode::Single);
+    for (int i = 0; i < 30; ++i) rt->Frame();  // the stage loads beside and play starts
+  }
+  ~LevelRun() {
+    rt.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  std::filesystem::path dir;
+  std::unique_ptr<tav::app::Runtime> rt;
+};
+
+void BM_LoadStageBeside(benchmark::State& state) {
+  LevelRun run(1);
+  eng::Engine& e = run.rt->engine();
+  const std::string name = "Lv " + std::to_string(state.range(0));
+  for (auto _ : state) {
+    e.LoadSceneNow(name, eng::LoadSceneMode::Additive);
+    state.PauseTiming();
+    e.UnloadSceneNow(name);
+    run.rt->Frame();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_LoadStageBeside)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
+
+// Stage 10 has the most captives and ropes. With drawing on, the frame is what a window pays.
+void BM_PlayFrame(benchmark::State& state) {
+  LevelRun run(static_cast<int>(state.range(0)));
+  auto* render = run.rt->engine().GetSystem<eng::RenderSystem>();
+  if (render && state.range(1)) render->drawEveryFrame(true);
+  for (auto _ : state) run.rt->Frame();
+  state.counters["objects"] = static_cast<double>(run.rt->engine().objectCount());
+}
+BENCHMARK(BM_PlayFrame)->Args({10, 0})->Args({10, 1})->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  eng::log::SetConsole(false);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
