@@ -1,6 +1,6 @@
 #include "content/table_manager.h"
 
-#include "content/special_stage_rows.h"
+#include "content/builtin_stage_rows.h"
 #include "content/table_parse.h"
 #include "content/xml_table.h"
 #include "platform/core/component_registry.h"

@@ -1,4 +1,4 @@
-#include "content/special_stage_rows.h"
+#include "content/builtin_stage_rows.h"
 
 #include <string>
 
