@@ -60,7 +60,8 @@ void Victim::OnMsgDamageByArrow() {
 }
 
 void Victim::OnMsgRescued() {
-  if (m_bRescued) return;
+  // Dead is dead until one more try revives her: no win with stars and gold for a dead captive.
+  if (m_bRescued || !m_bAlive) return;
   m_bRescued = true;
   StopAllCoroutines();
   if (LevelGame* lg = Controller()) lg->Rescued(m_fHp);

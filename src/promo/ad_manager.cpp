@@ -5,6 +5,7 @@
 
 #include "data/data_manager.h"
 #include "data/prefs_manager.h"
+#include "frame/common_manager.h"
 #include "platform/core/component_registry.h"
 #include "platform/core/log.h"
 #include "platform/services/services.h"
@@ -56,6 +57,11 @@ void AdManager::Awake() {
   m_ticketSpent = eng::EventSubscription(DataManager::ActionConsumeTicket,
                                          DataManager::ActionConsumeTicket.Subscribe([this] { AddSpecialAdPoint(); }));
   AdOverlay::Attach(gameObject());
+  m_remoteSettings = eng::EventSubscription(CommonManager::ActionRemoteSettingsReceived,
+                                            CommonManager::ActionRemoteSettingsReceived.Subscribe([this] {
+                                              if (CommonManager* cm = CommonManager::existing())
+                                                SetFirstAds(cm->FULL_ADS_ORDER());
+                                            }));
 
   const std::string appId = Define::ADS_APP_ID();
   if (appId.empty()) {
@@ -72,6 +78,7 @@ void AdManager::Awake() {
 
 void AdManager::OnDestroy() {
   m_ticketSpent.Reset();
+  m_remoteSettings.Reset();
   // Views and adverts go with the manager; their notifications capture it.
   m_Band = {};
   m_Center = {};
@@ -168,9 +175,19 @@ void AdManager::HideBanners() {
 
 // --- point pacing --------------------------------------------------------------------------
 
-bool AdManager::IsShowFullPageAd(eAdPoint eType) const {
+bool AdManager::PointsDue(eAdPoint eType) const {
   if (eType == eAdPoint::Reset) return false;
   return SaturatingAdd(Counter(), Points(eType)) >= Define::ADS_VIEW_POINT_IN_GAME;
+}
+
+bool AdManager::IsShowFullPageAd(eAdPoint eType) const {
+  // The level game holds its result buttons back while an advert is due; with nothing to show,
+  // the counter would wait at its cap and every result would stall for nothing.
+  return PointsDue(eType) && CanShowFullPageAd();
+}
+
+bool AdManager::CanShowFullPageAd() const {
+  return m_eOverallLoadSate == eOverallLoadState::Loaded || eng::Services::video().IsReady(VIDEO_PLACEMENT);
 }
 
 bool AdManager::AddAdsPoint(eAdPoint eType) {
@@ -180,7 +197,7 @@ bool AdManager::AddAdsPoint(eAdPoint eType) {
   // point, or one that finds it waiting at the cap, brings up the advert.
   DataManager* data = DataManager::instance();
   const int level = data ? data->LEVEL() : 0;
-  if (IsShowFullPageAd(eType) && level >= Define::ADS_LIMIT_LEVEL) return tryViewFullPageAds();
+  if (PointsDue(eType) && level >= Define::ADS_LIMIT_LEVEL) return tryViewFullPageAds();
   return false;
 }
 

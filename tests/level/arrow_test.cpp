@@ -47,6 +47,28 @@ TEST_F(ArrowTest, CuttingOneRopeOfACaptiveCountsTheRescueAndTheOtherRopeLetsGo) 
   EXPECT_FALSE(JointHolds(h.Find("StageData/Captive_1/Rope_2")));
 }
 
+TEST_F(ArrowTest, ADeadCaptiveIsNotFreedAndHerRopesHoldUntilOneMoreTry) {
+  Open({R"({"template": "Captive", "name": "Captive_1", "position": [0, 0]})", 3, 1});
+  Victim* captive = victim("StageData/Captive_1");
+  captive->HP(0.1f);
+  captive->OnMsgDamageByArrow();
+  ASSERT_FALSE(captive->alive());
+  Shoot({-3, 0.75f}, 0);  // within the second before the continue panel
+  h.Seconds(0.4);
+  EXPECT_FALSE(captive->rescued());
+  EXPECT_EQ(game()->saveCountLeft(), 1);
+  EXPECT_NE(game()->STATUS(), LevelGame::GameState::Success);
+  EXPECT_TRUE(JointHolds(h.Find("StageData/Captive_1/Rope_1")));
+  EXPECT_TRUE(JointHolds(h.Find("StageData/Captive_1/Rope_2")));
+
+  // Revived, she hangs where she was and the next arrow frees her.
+  captive->Revival();
+  Shoot({-3, 0.75f}, 0);
+  h.Seconds(0.4);
+  EXPECT_TRUE(captive->rescued());
+  EXPECT_EQ(game()->STATUS(), LevelGame::GameState::Success);
+}
+
 struct StopCase {
   const char* name;
   const char* content;
