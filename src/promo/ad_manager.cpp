@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 
+#include <fmt/format.h>
+
 #include "data/data_manager.h"
 #include "data/prefs_manager.h"
 #include "frame/common_manager.h"
@@ -91,6 +93,7 @@ void AdManager::OnDestroy() {
 void AdManager::CreateBanner(cBanner& banner, std::string_view unitId, eng::BannerSize size,
                              eng::BannerPosition position, std::string_view name) {
   banner.View = eng::Services::ads().CreateBanner(unitId, size, position);
+  m_bannerLogged.clear();
   if (!banner.View) {
     eng::log::warn("# The advertising network made no {} banner for unit {}", name, unitId);
     return;
@@ -122,24 +125,31 @@ void AdManager::InitCenterBanner() {
   eng::log::info(">> Request Center Banner");
 }
 
+void AdManager::BannerLog(const std::string& line) {
+  // The level game hides the banners every second of play: a refusal that repeats while nothing
+  // changes is worth one line, not one a second.
+  if (m_bannerLogged.insert(line).second) eng::log::info("{}", line);
+}
+
 bool AdManager::ShowBandBanner() {
   if (!m_Band.View) {
-    eng::log::info(">> ShowBandBanner : m_Band.View is null");
+    BannerLog(">> ShowBandBanner : m_Band.View is null");
     return false;
   }
   if (auto& dontOpen = DontOpenBannerQuery(); dontOpen && dontOpen()) return false;
   if (m_Band.bLoaded && !m_Band.bOnScreen) {
     m_Band.View->Show();
     m_Band.bOnScreen = true;
+    m_bannerLogged.clear();
     return true;
   }
-  eng::log::info(">> Show Band Banner Fail : {}, {}", TrueFalse(m_Band.bOnScreen), TrueFalse(m_Band.bLoaded));
+  BannerLog(fmt::format(">> Show Band Banner Fail : {}, {}", TrueFalse(m_Band.bOnScreen), TrueFalse(m_Band.bLoaded)));
   return false;
 }
 
 void AdManager::HideBandBanner() {
   if (!m_Band.View) {
-    eng::log::info(">> HideBandBanner : m_Band.View is null");
+    BannerLog(">> HideBandBanner : m_Band.View is null");
     return;
   }
   if (m_Band.bOnScreen) m_Band.View->Hide();
@@ -151,15 +161,17 @@ bool AdManager::ShowCenterBanner() {
   if (m_Center.bLoaded && !m_Center.bOnScreen) {
     m_Center.View->Show();
     m_Center.bOnScreen = true;
+    m_bannerLogged.clear();
     return true;
   }
-  eng::log::info(">> Show Center Banner Fail : {}, {}", TrueFalse(m_Center.bOnScreen), TrueFalse(m_Center.bLoaded));
+  BannerLog(
+      fmt::format(">> Show Center Banner Fail : {}, {}", TrueFalse(m_Center.bOnScreen), TrueFalse(m_Center.bLoaded)));
   return false;
 }
 
 void AdManager::HideCenterBanner() {
   if (!m_Center.View) {
-    eng::log::info(">> Hide Center Banner : m_Center.View is null");
+    BannerLog(">> Hide Center Banner : m_Center.View is null");
     return;
   }
   if (!m_Center.bOnScreen) return;
