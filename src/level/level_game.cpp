@@ -42,6 +42,12 @@ constexpr float kAdCheckSeconds = 1.0f;
 constexpr int kAimHelperFromLevel = 4;  // offered once DataManager::LEVEL is above this
 // How much of its colour a waiting result button keeps.
 constexpr float kWaitingAlpha = 0.45f;
+// The success panel: the score counts up to its value while the stars land one by one.
+constexpr float kCountUpSeconds = 0.6f;
+constexpr float kStarGapSeconds = 0.2f;
+// The last rescue's slow motion: this fraction of speed for this many game seconds.
+constexpr float kRescueSlowMotion = 0.35f;
+constexpr float kRescueSlowSeconds = 0.2f;
 
 void SetActive(const eng::ObjectRef& ref, bool on) {
   if (eng::GameObject* go = ref.Get()) go->SetActive(on);
@@ -119,6 +125,7 @@ void LevelGame::Awake() {
 }
 
 void LevelGame::OnDestroy() {
+  eng::Time::timeScale(1.0f);  // a success cut short must not leave the game in slow motion
   m_subArrowStopped.Reset();
   m_subArrowCnt.Reset();
 }
@@ -206,6 +213,7 @@ void LevelGame::InvalidStage() {
 
 void LevelGame::StartPlay() {
   StopAllCoroutines();
+  eng::Time::timeScale(1.0f);
   m_bChangingStage = false;
   CancelInvoke("OnInvokeRevival");
   m_bFailPending = false;
@@ -306,7 +314,11 @@ eng::Task LevelGame::coSuccess() {
   SetActive(m_AimHelper.objAimHelperBtn, false);
   SetAimHelperPopup(false);
   SoundManager::instance()->PlaySound(eSound::UI_SUCCESS, 0.3f);
-  co_await eng::Wait(0.8f);
+  // The last rescue lands with a moment of slow motion before the panel.
+  eng::Time::timeScale(kRescueSlowMotion);
+  co_await eng::Wait(kRescueSlowSeconds);
+  eng::Time::timeScale(1.0f);
+  co_await eng::Wait(0.8f - kRescueSlowSeconds);
 
   SetActive(m_Success.objRoot, true);
   const LevelStage* stage = m_StageData.Get();
@@ -315,7 +327,8 @@ eng::Task LevelGame::coSuccess() {
   const BowControl* bow = BOW.Get();
   const int score = ScoreOf(m_fTotalHp, saveCnt, bow ? bow->ARROW_CNT() : 0);
   const int stars = StarsOf(score, starOffset);
-  for (int i = 0; i < static_cast<int>(m_Success.objStar.size()); ++i) SetActive(m_Success.objStar[i], i < stars);
+  for (const auto& star : m_Success.objStar) SetActive(star, false);
+  StartCoroutine(coStars(stars));
 
   const int stageNo = GameSettings::STAGE_NO();
   DataManager* data = DataManager::instance();
@@ -347,15 +360,36 @@ eng::Task LevelGame::coSuccess() {
     tryLeaderboardLevelScore();
   }
   if (Global::IS_ADMIN_VIEW())
-    SetLabel(m_Success.labelScore, std::to_string(total) + "(" + std::to_string(score - starOffset - 850) + ")");
+    StartCoroutine(coCountUp(total, std::to_string(total) + "(" + std::to_string(score - starOffset - 850) + ")"));
   else
-    SetLabel(m_Success.labelScore, std::to_string(total));
+    StartCoroutine(coCountUp(total, std::to_string(total)));
 
   AdManager* ads = AdManager::instance();
   if (ads->IsShowFullPageAd(kind)) co_await eng::Wait(2.5f);
   ads->AddAdsPoint(kind);
   if (Global::IS_ADMIN_VIEW()) UpdateStageNo();
   BlockClickBtns(false);
+}
+
+eng::Task LevelGame::coStars(int nStars) {
+  // One by one, each with its own tick; the last of three sounds brighter.
+  const int shown = std::min(nStars, static_cast<int>(m_Success.objStar.size()));
+  for (int i = 0; i < shown; ++i) {
+    co_await eng::Wait(kStarGapSeconds);
+    SetActive(m_Success.objStar[static_cast<size_t>(i)], true);
+    const bool perfect = i == 2;
+    SoundManager::instance()->PlaySound(perfect ? eSound::UI_PERFECT : eSound::UI_CLICK, perfect ? 0.4f : 0.6f);
+  }
+}
+
+eng::Task LevelGame::coCountUp(int nTotal, std::string strFinal) {
+  float t = 0;
+  while (t < kCountUpSeconds) {
+    SetLabel(m_Success.labelScore, std::to_string(static_cast<int>(static_cast<float>(nTotal) * t / kCountUpSeconds)));
+    co_await eng::NextFrame();
+    t += eng::Time::deltaTime();
+  }
+  SetLabel(m_Success.labelScore, strFinal);
 }
 
 std::int64_t LevelGame::tryLeaderboardLevelScore() {

@@ -223,6 +223,8 @@ class LevelGame : public eng::Singleton<LevelGame> {
   eng::Task coChangeStage(int nNext);
   eng::Task coSuccess();
   eng::Task coFail(bool bHp);
+  eng::Task coStars(int nStars);
+  eng::Task coCountUp(int nTotal, std::string strFinal);
   void ShowSuccessPanel();
   void SetAimHelperPopup(bool bShow);
   void BlockClickBtns(bool bBlock);

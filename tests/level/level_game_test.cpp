@@ -21,6 +21,7 @@
 #include "platform/core/resources.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_loader.h"
+#include "platform/core/time.h"
 #include "platform/services/scripted_services.h"
 #include "platform/services/services.h"
 #include "platform/store/settings_store.h"
@@ -33,6 +34,8 @@ namespace {
 
 constexpr const char* kSuccess = "UI/SuccessPanel";
 constexpr const char* kContinue = "UI/ContinuePanel";
+// Seconds from the last rescue until the success panel has counted up and landed its stars.
+constexpr double kSettled = 2.0;
 
 // The shipped "LevelGame" scene opened together with a stage "Lv N" built from text, as the
 // game opens a stage.
@@ -84,10 +87,11 @@ class LevelGameTest : public ::testing::Test {
     victim(i)->OnMsgRescued();
   }
   // Frees the last captive as a captive reports it and runs the success sequence to its end
-  // (no advert is due on a fresh save). Works again after StartPlay, unlike a cut rope.
+  // (no advert is due on a fresh save): the slow motion, the panel, the count-up and the stars.
+  // Works again after StartPlay, unlike a cut rope.
   void Win(float hp) {
     game()->Rescued(hp);
-    h().Seconds(1.0);
+    h().Seconds(kSettled);
     ASSERT_FALSE(game()->buttonsBlocked());
   }
   void RunOutOfArrows() {
@@ -151,7 +155,7 @@ TEST_F(LevelGameTest, FirstClearPaysGoldStoresProgressAndALaterClearPaysNothing)
   EXPECT_FALSE(shown("UI/PauseToggle"));
   h().Seconds(0.5);
   EXPECT_FALSE(shown(kSuccess)) << "the panel waits 0.8 s";
-  h().Seconds(0.5);
+  h().Seconds(kSettled - 0.5);
   ASSERT_TRUE(shown(kSuccess));
   EXPECT_EQ(h().Label("UI/SuccessPanel/Frame/Panel/Score"), "1980");  // 900 + 1000 + 70 + 10
   EXPECT_EQ(starsShown(), 3);
@@ -200,6 +204,27 @@ TEST_F(LevelGameTest, FirstClearPaysGoldStoresProgressAndALaterClearPaysNothing)
   EXPECT_EQ(PrefsManager::USER_STAGE_BEST_SCORE(), 2580);
 }
 
+TEST_F(LevelGameTest, TheLastRescueSlowsTimeThenTheScoreCountsUpAndTheStarsLandOneByOne) {
+  Open({.stageNo = 2, .arrows = 3});
+  game()->Rescued(1.0f);  // 1000 + 3 × 500 + 30
+  h().Frames(2);
+  EXPECT_LT(eng::Time::timeScale(), 1.0f) << "a moment of slow motion";
+  ASSERT_TRUE(h().RunUntil([this] { return shown(kSuccess); }, 2.0));
+  EXPECT_EQ(eng::Time::timeScale(), 1.0f);
+  const int first = std::stoi(h().Label("UI/SuccessPanel/Frame/Panel/Score"));
+  EXPECT_LT(first, 2530) << "counting up";
+  EXPECT_LT(starsShown(), 3);
+  h().Seconds(0.3);
+  const int later = std::stoi(h().Label("UI/SuccessPanel/Frame/Panel/Score"));
+  EXPECT_GT(later, first);
+  const int starsLater = starsShown();
+  EXPECT_GT(starsLater, 0);
+  h().Seconds(0.6);
+  EXPECT_EQ(h().Label("UI/SuccessPanel/Frame/Panel/Score"), "2530");
+  EXPECT_EQ(starsShown(), 3);
+  EXPECT_GT(starsShown(), starsLater) << "the stars land one after another";
+}
+
 TEST_F(LevelGameTest, TwoCaptivesWinOnlyWhenBothAreFree) {
   Open({.stageNo = 3, .arrows = 0, .saveCnt = 2, .captives = 2});
   Rescue(1, 0.5f);
@@ -207,7 +232,7 @@ TEST_F(LevelGameTest, TwoCaptivesWinOnlyWhenBothAreFree) {
   EXPECT_EQ(game()->STATUS(), LevelGame::GameState::Playing);
   EXPECT_FALSE(shown(kSuccess));
   Rescue(2, 0.3f);
-  h().Seconds(1.0);
+  h().Seconds(kSettled);
   EXPECT_TRUE(shown(kSuccess));
   EXPECT_EQ(h().Label("UI/SuccessPanel/Frame/Panel/Score"), std::to_string(400 + 40));
   EXPECT_EQ(starsShown(), 1);
@@ -283,7 +308,7 @@ TEST_F(LevelGameTest, ARescueWhileTheContinuePanelIsOpenStillWins) {
   Rescue(1, 0.6f);  // an arrow still in flight cuts the rope
   EXPECT_FALSE(shown(kContinue));
   EXPECT_EQ(game()->STATUS(), LevelGame::GameState::Success);
-  h().Seconds(1.0);
+  h().Seconds(kSettled);
   EXPECT_TRUE(shown(kSuccess));
   EXPECT_EQ(h().Label("UI/SuccessPanel/Frame/Panel/Score"), std::to_string(600 + 30));
 }
@@ -424,7 +449,7 @@ TEST_F(LevelGameTest, ResultButtonsWaitOnlyForAnAdvertThatCanShowAndLookIt) {
     Open({.stageNo = 2});
     PrefsManager::ADS_POINT(61);  // waiting at the cap after several first clears
     game()->Rescued(1.0f);
-    h().Seconds(0.85);
+    h().Seconds(1.3);  // the panel is up; an advert that can show holds the buttons 2.5 s more
     ASSERT_TRUE(shown(kSuccess));
     auto* next = h().Find("UI/SuccessPanel/Frame/NextBtn")->GetComponent<eng::UIButton>();
     auto* face = h().Find("UI/SuccessPanel/Frame/NextBtn")->GetComponent<eng::UISprite>();
@@ -550,7 +575,7 @@ TEST_F(LevelGameTest, ButtonsAreIgnoredWhileTheResultSequenceRuns) {
   h().Frames(3);
   EXPECT_EQ(GameSettings::STAGE_NO(), 4);
   EXPECT_NE(CommonManager::instance()->SceneCur(), "Lobby");
-  h().Seconds(1.0);
+  h().Seconds(kSettled);
   EXPECT_FALSE(game()->buttonsBlocked());
   game()->OnClickExit();
   EXPECT_EQ(CommonManager::instance()->SceneCur(), "Lobby");
