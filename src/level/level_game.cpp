@@ -116,6 +116,11 @@ void LevelGame::Awake() {
   if (eng::UIToggle* tg = m_Pause.tgSound.Get()) tg->SetSilently(SoundManager::MUTE_SOUND());
   SetLabel(m_Continue.labelOneMoreTimeGold, std::to_string(GameSettings::GOLD_ONE_MORE_TIME));
   SetLabel(m_AimHelper.labelAimHelper, std::to_string(GameSettings::GOLD_BOW_AIM_HELPER));
+  // The offer in the top bar says what it costs before the popup does.
+  if (eng::GameObject* btn = m_AimHelper.objAimHelperBtn.Get())
+    if (eng::Transform* price = btn->transform().Find("Price"))
+      if (auto* label = price->gameObject()->GetComponent<eng::UILabel>())
+        label->text("AIM " + std::to_string(GameSettings::GOLD_BOW_AIM_HELPER));
   SetActive(objAdmin, Global::IS_ADMIN_VIEW());
   if (BowControl* bow = BOW.Get()) bow->gameObject()->SetActive(true);
   m_subArrowStopped = eng::EventSubscription(

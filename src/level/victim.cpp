@@ -68,6 +68,10 @@ void Victim::OnMsgRescued() {
   if (eng::GameObject* fill = TimerBar.Get())
     if (eng::Transform* bar = fill->transform().parent()) bar->gameObject()->SetActive(false);
   if (eng::SpriteRenderer* head = HeadObj.Get()) head->sprite(headNormal);
+  const eng::SpriteRenderer* head = HeadObj.Get();
+  eng::Instantiate(TemplateRescued, head ? head->transform().position() : transform().position(), 0.0f,
+                   transform().parent());
+  SoundManager::instance()->PlaySound(eSound::UI_READY, 0.5f);
   ReleaseRopes();
 }
 

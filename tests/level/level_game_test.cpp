@@ -507,6 +507,9 @@ TEST_F(LevelGameTest, AimHelperButtonIsOfferedAfterAShotFromLevelFive) {
     bow()->ARROW_CNT(2);
     h().Seconds(1.5);
     EXPECT_EQ(shown("UI/AimHelperBtn"), level == 5) << level;
+    if (level == 5) {
+      EXPECT_EQ(h().Label("UI/AimHelperBtn/Price"), "AIM 200") << "the offer shows its price";
+    }
     Fresh();
   }
 }
