@@ -105,7 +105,62 @@ void LevelWindFx::Update() {
   }
 }
 
+namespace {
+
+// The highest ground line under a point: the walking line of a "Ground" object at or below it.
+float GroundBelow(eng::Vec2 at) {
+  float best = -1e9f;
+  for (eng::GameObject* go : eng::GameObject::FindGameObjectsWithTag("Ground")) {
+    const float y = go->transform().position().y;
+    if (y <= at.y && y > best) best = y;
+  }
+  return best > -1e9f ? best : at.y - 10.0f;
+}
+
+}  // namespace
+
+void LevelRopeFall::Start() {
+  int i = 0;
+  for (eng::Transform* child : transform().children()) {
+    Piece p;
+    p.t = child;
+    // Each piece drifts and turns its own way, so the rope lands as a loose heap.
+    p.vx = 0.35f * static_cast<float>((i % 3) - 1);
+    p.spin = 140.0f * ((i % 2) ? 1.0f : -1.0f);
+    p.groundY = GroundBelow(child->position());
+    m_pieces.push_back(p);
+    ++i;
+  }
+}
+
+void LevelRopeFall::Update() {
+  const float dt = eng::Time::deltaTime();
+  for (Piece& p : m_pieces) {
+    if (p.rest || !p.t) continue;
+    p.vy -= gravity * dt;
+    eng::Vec2 at = p.t->position();
+    at.x += p.vx * dt;
+    at.y += p.vy * dt;
+    const float rest = p.groundY + restHeight;
+    if (at.y <= rest) {
+      at.y = rest;
+      p.rest = true;
+      p.t->rotation(p.spin > 0 ? 96.0f : 84.0f);  // lying along the ground, not quite straight
+    } else {
+      p.t->rotation(p.t->rotation() + p.spin * dt);
+    }
+    p.t->position(at);
+  }
+}
+
+bool LevelRopeFall::resting() const {
+  for (const Piece& p : m_pieces)
+    if (!p.rest) return false;
+  return !m_pieces.empty();
+}
+
 ENG_REGISTER_COMPONENT(LevelSafeLanding);
+ENG_REGISTER_COMPONENT(LevelRopeFall);
 ENG_REGISTER_COMPONENT(LevelWindFx);
 
 }  // namespace tav

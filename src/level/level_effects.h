@@ -5,6 +5,8 @@
 #include "platform/core/component.h"
 #include "platform/core/math.h"
 
+#include <vector>
+
 namespace tav {
 
 /// On activation its children burst out from the object's origin, backwards along its own
@@ -103,6 +105,38 @@ class LevelWindFx : public eng::Component {
   float m_fForce = 0;
   float m_fTime = 0;
   bool m_bShown = true;
+};
+
+/// The pieces of a cut rope (its children) fall, tumble a little and come to rest lying on the
+/// nearest ground line below them, where they stay. Drawn only: nothing collides with them.
+class LevelRopeFall : public eng::Component {
+  ENG_COMPONENT(LevelRopeFall)
+
+ public:
+  template <class V>
+  void Fields(V& v) {
+    v("gravity", gravity);
+    v("restHeight", restHeight);
+  }
+  float gravity = 9.81f;     // world units per second squared
+  float restHeight = 0.05f;  // a lying piece's centre above the ground line
+
+  void Start() override;
+  void Update() override;
+
+  /// Every piece lies on the ground.
+  [[nodiscard]] bool resting() const;
+
+ private:
+  struct Piece {
+    eng::Transform* t = nullptr;
+    float vy = 0;
+    float vx = 0;
+    float spin = 0;
+    float groundY = 0;
+    bool rest = false;
+  };
+  std::vector<Piece> m_pieces;
 };
 
 }  // namespace tav

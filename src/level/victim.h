@@ -37,6 +37,7 @@ class Victim : public eng::Component {
     v("TemplateDead", TemplateDead);
     v("TemplateAlive", TemplateAlive);
     v("TemplateRescued", TemplateRescued);
+    v("TemplateRopePieces", TemplateRopePieces);
     v("soundGirl", soundGirl);
   }
   template <class M>
@@ -55,6 +56,7 @@ class Victim : public eng::Component {
   eng::TemplateRef TemplateDead;
   eng::TemplateRef TemplateAlive;
   eng::TemplateRef TemplateRescued = eng::TemplateRef("LevelRescueFx");  // the burst of hearts at her head when freed
+  eng::TemplateRef TemplateRopePieces = eng::TemplateRef("LevelRopePieces");  // a cut rope falling away
   std::vector<std::string> soundGirl;  // cries, clip names
 
   void Start() override;
