@@ -10,7 +10,11 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "platform/core/resources.h"
 #include "support/harness.h"
 
 namespace tav::test {
@@ -91,6 +95,29 @@ TEST(LevelLooks, TheGroundReachesTheBottomEdgeAtEveryWindowSize) {
     const int rows = 3;
     const int brown = shot.Count(0, shot.h() - rows, shot.w(), shot.h(), soil);
     EXPECT_GE(brown, shot.w() * rows * 95 / 100) << size;
+  }
+}
+
+// Every label of the level game, its stages and the message box speaks in the one display font
+// (Latin and Hangul), in its two weights.
+TEST(LevelLooks, EveryLabelUsesTheDisplayFont) {
+  std::vector<std::string> files = {"scenes/LevelGame.json", "templates/MsgBoxPanel.json"};
+  for (int i = 1; i <= 10; ++i) files.push_back("scenes/Lv " + std::to_string(i) + ".json");
+  const std::function<void(const nlohmann::json&, const std::string&)> walk = [&](const nlohmann::json& j,
+                                                                                  const std::string& where) {
+    if (j.is_object()) {
+      if (auto it = j.find("font"); it != j.end()) {
+        EXPECT_TRUE(*it == "NanumSquareRound ExtraBold" || *it == "NanumSquareRound Bold") << where << ": " << *it;
+      }
+      for (const auto& [k, v] : j.items()) walk(v, where);
+    } else if (j.is_array()) {
+      for (const auto& v : j) walk(v, where);
+    }
+  };
+  for (const std::string& file : files) {
+    const auto text = eng::Resources::ReadText(file);
+    ASSERT_TRUE(text) << file;
+    walk(nlohmann::json::parse(*text), file);
   }
 }
 
