@@ -3,18 +3,23 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <limits>
 
 #include <unistd.h>
 
 #include "data/prefs_manager.h"
 #include "frame/game_settings.h"
 #include "frame/global.h"
+#include "frame/msg_box.h"
 #include "platform/core/component_registry.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/resources.h"
 #include "platform/core/scene.h"
 #include "platform/core/time.h"
 #include "platform/device/number_format.h"
+#include "platform/device/url_opener.h"
+#include "platform/services/services.h"
 
 namespace tav {
 namespace {
@@ -38,17 +43,80 @@ GameSettings::eSpecial SpecialFromStored(int nStored) {
   }
 }
 
+int RemoteInt(std::string_view key, int nDefault) {
+  const int64_t v = eng::Services::remoteSettings().GetInt(key, nDefault);
+  if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {
+    eng::log::warn("# remote setting \"{}\" = {} is out of range; using {}", key, v, nDefault);
+    return nDefault;
+  }
+  return static_cast<int>(v);
+}
+
 }  // namespace
 
 void CommonManager::Start() {
+  InitRemoteSettings();
   GameSettings::SPECIAL_eNO(SpecialFromStored(PrefsManager::CLIENT_LAST_SPECIAL()));
   if (Global::IS_ADMIN_VIEW()) StartCoroutine(FPS());
 }
 
-void CommonManager::ChangeScene(const std::string& strScene) {
+void CommonManager::OnDestroy() {
+  if (m_remoteToken != 0) eng::Services::remoteSettings().Unsubscribe(m_remoteToken);
+  m_remoteToken = 0;
+}
+
+void CommonManager::InitRemoteSettings() {
+  if (m_remoteToken != 0) return;
+  // The handler runs on the main loop, after this manager may have gone: it checks first.
+  m_remoteToken = eng::Services::remoteSettings().SubscribeUpdated([self = eng::Ref<CommonManager>(this)] {
+    if (CommonManager* cm = self.Get()) cm->OnRemoteSettingsReceived();
+  });
+}
+
+void CommonManager::OnRemoteSettingsReceived() {
+  m_nRemoteVersion = RemoteInt("Version", Define::BUNDLE_VERSION);
+  m_nRemoteAdTopNo = RemoteInt("MyAds_Top", 0);
+  m_nRemoteAdStartNo = RemoteInt("MyAds_Start", 0);
+  m_nRemoteAdExitNo = RemoteInt("MyAds_Exit", 0);
+  m_nFullAdsOrder = RemoteInt("Ads_Full", 1);
+  eng::log::info("##### Remote : Version {}, MyAds_Top {}, MyAds_Start {}, MyAds_Exit {} #####", m_nRemoteVersion,
+                 m_nRemoteAdTopNo, m_nRemoteAdStartNo, m_nRemoteAdExitNo);
+  ActionRemoteSettingsReceived.Raise();
+  if (Define::BUNDLE_VERSION < RemoteInt("Version_Minimum", Define::BUNDLE_VERSION)) {
+    if (MsgBox* box = MsgBox::instance())
+      box->ShowMsgBox("Install as new APK.", MsgType::MB_OK, gameObject(), "OnMsgOkOpenMarket");
+    return;
+  }
+  m_bRemoteInited = true;
+}
+
+void CommonManager::OnMsgOkOpenMarket() {
+  DelayExit(0.3f);
+  OpenMyMarket();
+}
+
+void CommonManager::OpenMyMarket() {
+  const std::string id = Define::STORE_PACKAGE_ID();
+  if (id.empty()) {
+    eng::log::warn("# no store package id is configured; the store page cannot be opened");
+    return;
+  }
+  eng::OpenURL(std::string(MARKET_URL_PATH) + id);
+}
+
+bool CommonManager::ChangeScene(const std::string& strScene) {
+  if (!SceneExists(strScene)) {
+    eng::log::error("# there is no scene \"{}\"; staying in \"{}\"", strScene, GetSceneName());
+    return false;
+  }
   eng::SceneManager::LoadScene(strScene, eng::LoadSceneMode::Single);
   strScenePrev = strSceneCur;
   strSceneCur = strScene;
+  return true;
+}
+
+bool CommonManager::SceneExists(const std::string& strScene) {
+  return eng::Resources::Find("scenes/" + strScene, {".json"}).has_value();
 }
 
 std::string CommonManager::GetSceneName() {

@@ -6,7 +6,8 @@
 
 namespace tav {
 
-std::string GameSettings::STAGE_NAME() { return fmt::format("Lv {}", s_nStageNo); }
+std::string GameSettings::STAGE_NAME() { return STAGE_NAME(s_nStageNo); }
+std::string GameSettings::STAGE_NAME(int nStageNo) { return fmt::format("Lv {}", nStageNo); }
 std::string GameSettings::STAGE_BONUS() { return fmt::format("Bonus {}", s_nBonusStageNo); }
 
 void GameSettings::SetStageNo(int nLevel) { STAGE_NO(nLevel); }

@@ -32,6 +32,8 @@ class GameSettings : public eng::Singleton<GameSettings> {
 
   // The layout scene of the level stage: "Lv 12".
   [[nodiscard]] static std::string STAGE_NAME();
+  // The layout scene of any stage number ("Lv 12").
+  [[nodiscard]] static std::string STAGE_NAME(int nStageNo);
   // "Bonus 3".
   [[nodiscard]] static std::string STAGE_BONUS();
 

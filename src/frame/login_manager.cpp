@@ -89,7 +89,9 @@ void LoginManager::Start() {
       eng::Launch::RequestStartScene(*asked);
   }
   eng::log::info("> start-up done, going to \"{}\"", next);
-  CommonManager::instance()->ChangeScene(next);
+  // A scene that is missing (the special lobby before it exists) must not leave the player on
+  // the loading screen.
+  if (!CommonManager::instance()->ChangeScene(next) && next != "Lobby") CommonManager::instance()->ChangeScene("Lobby");
 }
 
 ENG_REGISTER_COMPONENT(LoginManager);

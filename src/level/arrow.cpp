@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "frame/sound_manager.h"
+#include "level/victim.h"
 #include "platform/core/component_registry.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
@@ -79,6 +80,8 @@ void Arrow::OnTriggerEnter2D(eng::Collider2D* other) {
     eng::GameObject* girl = ParentOf(go);
     const int id = girl ? static_cast<int>(girl->handleId().uid) : 0;
     if (girl && id == m_nGirlID) return;  // one arrow frees a captive once
+    // A dead captive is not freed, and her rope holds so that one more try can still free her.
+    if (const Victim* captive = girl ? girl->GetComponent<Victim>() : nullptr; captive && !captive->alive()) return;
     m_nGirlID = id;
     Play(m_Sound.eSoundRope);
     if (girl) girl->SendMessage("OnMsgRescued");

@@ -28,6 +28,7 @@ constexpr float kAimMinDraw = 0.05f;
 constexpr float kMaxFireDraw = 0.5f;
 constexpr float kAimScalePerDraw = 1.2f;
 constexpr float kDimmedAimAlpha = 0.2f;
+constexpr eng::Color kBackwardsAimColor{1.0f, 0.32f, 0.26f, 1.0f};
 // Below this level every shot leaves the aim-helper marker; from it on it must be bought.
 constexpr int kFreeAimHelperBelowLevel = 5;
 constexpr float kPreviewDivisor = 12;
@@ -121,7 +122,17 @@ void BowControl::CheckDrag() {
   m_fDist = eng::mathf::Clamp(d * mulDistaceDrag, 0.0f, STRING_MIN - STRING_MAX);
   if (m_fDist <= kAimMinDraw) return;
   if (eng::Transform* body = TransformOf(transBody)) body->rotation((m_vPosDn - c).AngleDeg());
+  // A shot away from the stage's middle goes backwards: the aim turns red to say so.
+  ShowBackwards((m_vPosDn - c).x * -transform().position().x < 0);
   if (TrajectoryWanted()) TrajectoryUpdate(c);
+}
+
+void BowControl::ShowBackwards(bool bBackwards) {
+  m_bAimBackwards = bBackwards;
+  eng::SpriteRenderer* aim = m_Aim.renderAim.Get();
+  if (!aim) return;
+  const eng::Color base = bBackwards ? kBackwardsAimColor : m_AimOriginalColor;
+  aim->color({base.r, base.g, base.b, aim->color().a});
 }
 
 void BowControl::Release() {

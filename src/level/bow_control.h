@@ -99,6 +99,8 @@ class BowControl : public eng::Component {
   [[nodiscard]] int ARROW_CNT() const { return m_nMaxArrow; }
   void ARROW_CNT(int n);
   [[nodiscard]] bool IS_ACTIVE() const { return m_bActive; }
+  /// The drag in progress would send the arrow away from the stage.
+  [[nodiscard]] bool AIM_BACKWARDS() const { return m_bAimBackwards; }
   void IS_ACTIVE(bool on) { m_bActive = on; }
   /// Ends a drag in progress; the draw stays.
   void Pause() { m_bDragging = false; }
@@ -123,6 +125,7 @@ class BowControl : public eng::Component {
   void CheckDrag();
   void Release();
   [[nodiscard]] bool ArrowNocked() const;
+  void ShowBackwards(bool bBackwards);
 
   bool m_bActive = false;
   eng::Vec2 m_vPosDn;
@@ -131,6 +134,7 @@ class BowControl : public eng::Component {
   float m_fCoolTime = 1;
   float m_fDist = 0;
   eng::Color m_AimOriginalColor;
+  bool m_bAimBackwards = false;
   eng::Ref<LevelStage> m_StageData;
   int m_nMaxArrow = 1000;
   int m_nTrajectoryPoints = 40;

@@ -1,8 +1,11 @@
 #pragma once
 // Small one-shot effects of the level stage content: splinters at an arrow's tip, pictures that
-// float up and fade, and the captive's "safe" moment after her fall. They carry no game rules.
+// float up and fade, the captive's "safe" moment after her fall, and the wind shown in the
+// interface. They carry no game rules.
 #include "platform/core/component.h"
 #include "platform/core/math.h"
+
+#include <vector>
 
 namespace tav {
 
@@ -72,6 +75,68 @@ class LevelSafeLanding : public eng::Component {
 
  private:
   bool m_bDone = false;
+};
+
+/// The stage's wind where the player sees it before the first shot, on replays too: a windsock
+/// (child "Sock", a sprite whose pivot is its ring) that points and stretches with the
+/// strength, and gust lines (children "Streak_N") that drift its way, faster the stronger it
+/// blows. Hidden on a calm stage. Reads the stage record the level game is playing.
+class LevelWindFx : public eng::Component {
+  ENG_COMPONENT(LevelWindFx)
+
+ public:
+  template <class V>
+  void Fields(V& v) {
+    v("strongForce", strongForce);
+    v("streakRange", streakRange);
+    v("streakSpeed", streakSpeed);
+  }
+  float strongForce = 6;   // a wind this strong stretches the sock fully
+  float streakRange = 90;  // interface units the gust lines travel before they start again
+  float streakSpeed = 40;  // interface units per second per unit of force
+
+  void Update() override;
+
+  /// The force shown now (0 while nothing is shown).
+  [[nodiscard]] float shownForce() const { return m_fForce; }
+
+ private:
+  void Show(bool on);
+  float m_fForce = 0;
+  float m_fTime = 0;
+  bool m_bShown = true;
+};
+
+/// The pieces of a cut rope (its children) fall, tumble a little and come to rest lying on the
+/// nearest ground line below them, where they stay. Drawn only: nothing collides with them.
+class LevelRopeFall : public eng::Component {
+  ENG_COMPONENT(LevelRopeFall)
+
+ public:
+  template <class V>
+  void Fields(V& v) {
+    v("gravity", gravity);
+    v("restHeight", restHeight);
+  }
+  float gravity = 9.81f;     // world units per second squared
+  float restHeight = 0.05f;  // a lying piece's centre above the ground line
+
+  void Start() override;
+  void Update() override;
+
+  /// Every piece lies on the ground.
+  [[nodiscard]] bool resting() const;
+
+ private:
+  struct Piece {
+    eng::Transform* t = nullptr;
+    float vy = 0;
+    float vx = 0;
+    float spin = 0;
+    float groundY = 0;
+    bool rest = false;
+  };
+  std::vector<Piece> m_pieces;
 };
 
 }  // namespace tav

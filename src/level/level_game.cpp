@@ -1,5 +1,6 @@
 #include "level/level_game.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -24,6 +25,7 @@
 #include "platform/input/input.h"
 #include "platform/ui/button.h"
 #include "platform/ui/label.h"
+#include "platform/ui/widget.h"
 #include "promo/ad_manager.h"
 #include "promo/analytics_helper.h"
 #include "ranking/rank_manager.h"
@@ -38,6 +40,14 @@ constexpr int kStagesPerBonus = 5;
 // Advert banners are tidied and the aim helper offered once a second of play.
 constexpr float kAdCheckSeconds = 1.0f;
 constexpr int kAimHelperFromLevel = 4;  // offered once DataManager::LEVEL is above this
+// How much of its colour a waiting result button keeps.
+constexpr float kWaitingAlpha = 0.45f;
+// The success panel: the score counts up to its value while the stars land one by one.
+constexpr float kCountUpSeconds = 0.6f;
+constexpr float kStarGapSeconds = 0.2f;
+// The last rescue's slow motion: this fraction of speed for this many game seconds.
+constexpr float kRescueSlowMotion = 0.35f;
+constexpr float kRescueSlowSeconds = 0.2f;
 
 void SetActive(const eng::ObjectRef& ref, bool on) {
   if (eng::GameObject* go = ref.Get()) go->SetActive(on);
@@ -106,6 +116,11 @@ void LevelGame::Awake() {
   if (eng::UIToggle* tg = m_Pause.tgSound.Get()) tg->SetSilently(SoundManager::MUTE_SOUND());
   SetLabel(m_Continue.labelOneMoreTimeGold, std::to_string(GameSettings::GOLD_ONE_MORE_TIME));
   SetLabel(m_AimHelper.labelAimHelper, std::to_string(GameSettings::GOLD_BOW_AIM_HELPER));
+  // The offer in the top bar says what it costs before the popup does.
+  if (eng::GameObject* btn = m_AimHelper.objAimHelperBtn.Get())
+    if (eng::Transform* price = btn->transform().Find("Price"))
+      if (auto* label = price->gameObject()->GetComponent<eng::UILabel>())
+        label->text("AIM " + std::to_string(GameSettings::GOLD_BOW_AIM_HELPER));
   SetActive(objAdmin, Global::IS_ADMIN_VIEW());
   if (BowControl* bow = BOW.Get()) bow->gameObject()->SetActive(true);
   m_subArrowStopped = eng::EventSubscription(
@@ -115,6 +130,7 @@ void LevelGame::Awake() {
 }
 
 void LevelGame::OnDestroy() {
+  eng::Time::timeScale(1.0f);  // a success cut short must not leave the game in slow motion
   m_subArrowStopped.Reset();
   m_subArrowCnt.Reset();
 }
@@ -162,6 +178,15 @@ void LevelGame::StartGameScene(int nNext) {
 }
 
 eng::Task LevelGame::coChangeStage(int nNext) {
+  // The stage number moves only once the new stage is there: a failed step must leave the label,
+  // the next step and the stored last stage on a stage that exists.
+  const int next = GameSettings::STAGE_NO() + nNext;
+  const std::string name = GameSettings::STAGE_NAME(next);
+  if (next <= 0 || next > GameSettings::MAX_LEVEL || !CommonManager::SceneExists(name)) {
+    eng::log::warn("# level game: there is no stage {}", next);
+    InvalidStage();
+    co_return;
+  }
   {
     const std::string current = GameSettings::STAGE_NAME();
     if (const eng::Scene* loaded = eng::SceneManager::GetSceneByName(current); loaded && loaded->isLoaded()) {
@@ -169,21 +194,15 @@ eng::Task LevelGame::coChangeStage(int nNext) {
       while (unload && !unload->isDone()) co_await eng::NextFrame();
     }
   }
-  const int next = GameSettings::STAGE_NO() + nNext;
-  GameSettings::STAGE_NO(next);
-  if (next <= 0 || next > GameSettings::MAX_LEVEL) {
-    eng::log::warn("# level game: there is no stage {}", next);
-    m_bChangingStage = false;
-    co_return;
-  }
-  const std::string name = GameSettings::STAGE_NAME();
   const eng::AsyncHandle load = eng::SceneManager::LoadSceneAsync(name, eng::LoadSceneMode::Additive);
   while (load && !load->isDone()) co_await eng::NextFrame();
   if (!load || load->failed()) {
+    // The old stage is gone already; the panels stay, so home and retry still lead somewhere.
     eng::log::error("# level game: the stage scene \"{}\" could not be loaded", name);
-    m_bChangingStage = false;
+    InvalidStage();
     co_return;
   }
+  GameSettings::STAGE_NO(next);
   co_await eng::NextFrame();
   if (next < DataManager::instance()->LEVEL()) {
     if (eng::GameObject* tutorial = eng::GameObject::Find("Tutorial")) tutorial->SetActive(false);
@@ -191,16 +210,24 @@ eng::Task LevelGame::coChangeStage(int nNext) {
   StartPlay();
 }
 
+void LevelGame::InvalidStage() {
+  m_bChangingStage = false;
+  UpdateStageNo();
+  if (MsgBox* box = MsgBox::instance()) box->ShowMsgBox("Invalid Stage.", MsgType::MB_OK);
+}
+
 void LevelGame::StartPlay() {
   StopAllCoroutines();
+  eng::Time::timeScale(1.0f);
   m_bChangingStage = false;
   CancelInvoke("OnInvokeRevival");
   m_bFailPending = false;
+  m_bFailing = false;
   eng::GameObject* data = eng::GameObject::Find("StageData");
   LevelStage* stage = data ? data->GetComponent<LevelStage>() : nullptr;
   if (!stage) {
     eng::log::warn("# level game: no \"StageData\" with a LevelStage in stage {}", GameSettings::STAGE_NO());
-    MsgBox::instance()->ShowMsgBox("Invalid Stage.", MsgType::MB_OK);
+    InvalidStage();
     return;
   }
   m_StageData = eng::Ref<LevelStage>(stage);
@@ -212,7 +239,7 @@ void LevelGame::StartPlay() {
     bow->ARROW_CNT(stage->nArrowCnt);
   }
   m_fTotalHp = 0;
-  m_bBlockClickBtns = false;
+  BlockClickBtns(false);
   timeAd = 0;
   for (const auto& star : m_Success.objStar) SetActive(star, false);
   SetActive(m_Success.objRoot, false);
@@ -251,7 +278,7 @@ void LevelGame::Pause() {
   AdManager::instance()->HideBanners();
   if (m_bFailPending) {
     m_bFailPending = false;
-    StartCoroutine(coFail(m_bFailPendingHp));
+    Fail(m_bFailPendingHp);
   }
 }
 
@@ -264,23 +291,39 @@ void LevelGame::Rescued(float fHp) {
   // A one more try bought a moment ago must not put the won stage back into play.
   CancelInvoke("OnInvokeRevival");
   m_bFailPending = false;
+  m_bFailing = false;
   StartCoroutine(coSuccess());
 }
 
 void LevelGame::Fail(bool bHp) {
-  if (m_state == GameState::Playing) StartCoroutine(coFail(bHp));
+  // One fail sequence at a time: a second arrow landing within the first second must not run
+  // the continue panel twice.
+  if (m_bFailing) return;
+  if (m_state == GameState::Pause) {
+    // The last arrow stopped, or a captive died, behind the pause panel: fail once play resumes.
+    if (!m_bFailPending) m_bFailPendingHp = bHp;
+    m_bFailPending = true;
+    return;
+  }
+  if (m_state != GameState::Playing) return;
+  m_bFailing = true;
+  StartCoroutine(coFail(bHp));
 }
 
 eng::Task LevelGame::coSuccess() {
   if (eng::UIToggle* tg = tgPause.Get()) tg->gameObject()->SetActive(false);
   SetActive(m_Pause.objRoot, false);
-  m_bBlockClickBtns = true;
+  BlockClickBtns(true);
   STATUS(GameState::Success);
   AdManager::instance()->ShowBandBanner();
   SetActive(m_AimHelper.objAimHelperBtn, false);
   SetAimHelperPopup(false);
   SoundManager::instance()->PlaySound(eSound::UI_SUCCESS, 0.3f);
-  co_await eng::Wait(0.8f);
+  // The last rescue lands with a moment of slow motion before the panel.
+  eng::Time::timeScale(kRescueSlowMotion);
+  co_await eng::Wait(kRescueSlowSeconds);
+  eng::Time::timeScale(1.0f);
+  co_await eng::Wait(0.8f - kRescueSlowSeconds);
 
   SetActive(m_Success.objRoot, true);
   const LevelStage* stage = m_StageData.Get();
@@ -289,7 +332,8 @@ eng::Task LevelGame::coSuccess() {
   const BowControl* bow = BOW.Get();
   const int score = ScoreOf(m_fTotalHp, saveCnt, bow ? bow->ARROW_CNT() : 0);
   const int stars = StarsOf(score, starOffset);
-  for (int i = 0; i < static_cast<int>(m_Success.objStar.size()); ++i) SetActive(m_Success.objStar[i], i < stars);
+  for (const auto& star : m_Success.objStar) SetActive(star, false);
+  StartCoroutine(coStars(stars));
 
   const int stageNo = GameSettings::STAGE_NO();
   DataManager* data = DataManager::instance();
@@ -321,15 +365,36 @@ eng::Task LevelGame::coSuccess() {
     tryLeaderboardLevelScore();
   }
   if (Global::IS_ADMIN_VIEW())
-    SetLabel(m_Success.labelScore, std::to_string(total) + "(" + std::to_string(score - starOffset - 850) + ")");
+    StartCoroutine(coCountUp(total, std::to_string(total) + "(" + std::to_string(score - starOffset - 850) + ")"));
   else
-    SetLabel(m_Success.labelScore, std::to_string(total));
+    StartCoroutine(coCountUp(total, std::to_string(total)));
 
   AdManager* ads = AdManager::instance();
   if (ads->IsShowFullPageAd(kind)) co_await eng::Wait(2.5f);
   ads->AddAdsPoint(kind);
   if (Global::IS_ADMIN_VIEW()) UpdateStageNo();
-  m_bBlockClickBtns = false;
+  BlockClickBtns(false);
+}
+
+eng::Task LevelGame::coStars(int nStars) {
+  // One by one, each with its own tick; the last of three sounds brighter.
+  const int shown = std::min(nStars, static_cast<int>(m_Success.objStar.size()));
+  for (int i = 0; i < shown; ++i) {
+    co_await eng::Wait(kStarGapSeconds);
+    SetActive(m_Success.objStar[static_cast<size_t>(i)], true);
+    const bool perfect = i == 2;
+    SoundManager::instance()->PlaySound(perfect ? eSound::UI_PERFECT : eSound::UI_CLICK, perfect ? 0.4f : 0.6f);
+  }
+}
+
+eng::Task LevelGame::coCountUp(int nTotal, std::string strFinal) {
+  float t = 0;
+  while (t < kCountUpSeconds) {
+    SetLabel(m_Success.labelScore, std::to_string(static_cast<int>(static_cast<float>(nTotal) * t / kCountUpSeconds)));
+    co_await eng::NextFrame();
+    t += eng::Time::deltaTime();
+  }
+  SetLabel(m_Success.labelScore, strFinal);
 }
 
 std::int64_t LevelGame::tryLeaderboardLevelScore() {
@@ -348,14 +413,15 @@ std::int64_t LevelGame::tryLeaderboardLevelScore() {
 
 eng::Task LevelGame::coFail(bool bHp) {
   if (eng::UIToggle* tg = tgPause.Get()) tg->gameObject()->SetActive(false);
-  m_bBlockClickBtns = true;
+  BlockClickBtns(true);
   co_await eng::Wait(1.0f);
+  m_bFailing = false;
   if (m_state == GameState::Pause) {
     // Paused by the back key meanwhile: give the pause panel its buttons and fail once play
     // resumes, so the stage cannot be left hanging with no arrows and no continue panel.
     m_bFailPending = true;
     m_bFailPendingHp = bHp;
-    m_bBlockClickBtns = false;
+    BlockClickBtns(false);
     co_return;
   }
   if (m_state != GameState::Playing) co_return;
@@ -372,7 +438,7 @@ eng::Task LevelGame::coFail(bool bHp) {
   if (ads->IsShowFullPageAd(AdManager::eAdPoint::Fail)) co_await eng::Wait(1.5f);
   ads->AddAdsPoint(AdManager::eAdPoint::Fail);
   if (Global::IS_ADMIN_VIEW()) UpdateStageNo();
-  m_bBlockClickBtns = false;
+  BlockClickBtns(false);
 }
 
 void LevelGame::OnActionArrowStopped(float /*value*/) {
@@ -421,9 +487,13 @@ void LevelGame::OnClickNextStage() {
   const int stageNo = GameSettings::STAGE_NO();
   const int bonusNo = stageNo / kStagesPerBonus;
   if (stageNo % kStagesPerBonus == 0 && !PrefsManager::IsBonusStageCompleted(bonusNo)) {
-    GameSettings::BONUS_STAGE_NO(bonusNo);
-    CommonManager::instance()->ChangeScene("BonusGame");
-    return;
+    if (CommonManager::SceneExists("BonusGame")) {
+      GameSettings::BONUS_STAGE_NO(bonusNo);
+      CommonManager::instance()->ChangeScene("BonusGame");
+      return;
+    }
+    // Without the bonus scene the player goes on; the bonus stage stays open for later.
+    eng::log::warn("# level game: the bonus stage {} has no scene yet; going on to the next stage", bonusNo);
   }
   if (stageNo < GameSettings::MAX_LEVEL)
     StartGameScene(1);
@@ -447,7 +517,7 @@ void LevelGame::OnClickOneMoreTime() {
 }
 
 void LevelGame::OnInvokeRevival() {
-  m_bBlockClickBtns = false;
+  BlockClickBtns(false);
   if (eng::UIToggle* tg = tgPause.Get()) {
     tg->gameObject()->SetActive(true);
     tg->SetSilently(false);
@@ -463,6 +533,28 @@ void LevelGame::OnClickTogglePause() {
     return;
   }
   Pause();
+}
+
+void LevelGame::OnClickResume() {
+  if (m_state != GameState::Pause) return;
+  if (eng::UIToggle* tg = tgPause.Get()) tg->SetSilently(false);
+  Pause();
+}
+
+void LevelGame::BlockClickBtns(bool bBlock) {
+  m_bBlockClickBtns = bBlock;
+  // The result panels' buttons look switched off while they wait (an advert may be due), so a
+  // tap that does nothing is not a surprise.
+  for (const eng::ObjectRef& root : {m_Success.objRoot, m_Continue.objRoot}) {
+    eng::GameObject* go = root.Get();
+    if (!go) continue;
+    for (eng::UIButton* button : go->GetComponentsInChildren<eng::UIButton>(true)) {
+      if (button->isEnabled == !bBlock) continue;
+      button->isEnabled = !bBlock;
+      for (eng::Widget* w : button->gameObject()->GetComponentsInChildren<eng::Widget>(true))
+        w->alpha(bBlock ? w->alpha() * kWaitingAlpha : std::min(1.0f, w->alpha() / kWaitingAlpha));
+    }
+  }
 }
 
 void LevelGame::OnClickToggleBGM() { SoundManager::instance()->SetMuteBgm(!SoundManager::MUTE_BGM()); }

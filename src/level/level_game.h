@@ -134,6 +134,7 @@ class LevelGame : public eng::Singleton<LevelGame> {
     m("OnClickNextStage", &LevelGame::OnClickNextStage);
     m("OnClickOneMoreTime", &LevelGame::OnClickOneMoreTime);
     m("OnClickTogglePause", &LevelGame::OnClickTogglePause);
+    m("OnClickResume", &LevelGame::OnClickResume);
     m("OnClickToggleBGM", &LevelGame::OnClickToggleBGM);
     m("OnClickToggleSound", &LevelGame::OnClickToggleSound);
     m("OnClickAimHelper", &LevelGame::OnClickAimHelper);
@@ -182,6 +183,8 @@ class LevelGame : public eng::Singleton<LevelGame> {
   void OnClickNextStage();
   void OnClickOneMoreTime();
   void OnClickTogglePause();
+  /// The pause panel's own way back into play, there even while the pause toggle is hidden.
+  void OnClickResume();
   void OnClickToggleBGM();
   void OnClickToggleSound();
   void OnClickAimHelper();
@@ -220,8 +223,13 @@ class LevelGame : public eng::Singleton<LevelGame> {
   eng::Task coChangeStage(int nNext);
   eng::Task coSuccess();
   eng::Task coFail(bool bHp);
+  eng::Task coStars(int nStars);
+  eng::Task coCountUp(int nTotal, std::string strFinal);
   void ShowSuccessPanel();
   void SetAimHelperPopup(bool bShow);
+  void BlockClickBtns(bool bBlock);
+  // "Invalid Stage." for a stage that cannot be opened; the stage number stays.
+  void InvalidStage();
   [[nodiscard]] bool BlockedClick(std::string_view what) const;
 
   cSuccess m_Success;
@@ -243,6 +251,7 @@ class LevelGame : public eng::Singleton<LevelGame> {
   // goes on when play resumes.
   bool m_bFailPending = false;
   bool m_bFailPendingHp = false;
+  bool m_bFailing = false;  // the first second of a fail sequence is running
   eng::EventSubscription m_subArrowStopped;
   eng::EventSubscription m_subArrowCnt;
 };

@@ -8,6 +8,7 @@
 #include "platform/core/random.h"
 #include "platform/core/scene_loader.h"
 #include "platform/core/time.h"
+#include "platform/physics/collider2d.h"
 #include "platform/physics/hinge_joint2d.h"
 #include "platform/render/sprite_renderer.h"
 
@@ -60,22 +61,33 @@ void Victim::OnMsgDamageByArrow() {
 }
 
 void Victim::OnMsgRescued() {
-  if (m_bRescued) return;
+  // Dead is dead until one more try revives her: no win with stars and gold for a dead captive.
+  if (m_bRescued || !m_bAlive) return;
   m_bRescued = true;
   StopAllCoroutines();
   if (LevelGame* lg = Controller()) lg->Rescued(m_fHp);
   if (eng::GameObject* fill = TimerBar.Get())
     if (eng::Transform* bar = fill->transform().parent()) bar->gameObject()->SetActive(false);
   if (eng::SpriteRenderer* head = HeadObj.Get()) head->sprite(headNormal);
+  const eng::SpriteRenderer* head = HeadObj.Get();
+  eng::Instantiate(TemplateRescued, head ? head->transform().position() : transform().position(), 0.0f,
+                   transform().parent());
+  SoundManager::instance()->PlaySound(eSound::UI_READY, 0.5f);
   ReleaseRopes();
 }
 
 void Victim::ReleaseRopes() {
   // A captive counts as freed at the first cut rope; the others let go too, so that she falls
-  // instead of dangling from one hand.
-  for (eng::Transform* child : transform().children())
-    if (child->gameObject()->CompareTag("Rope"))
-      if (auto* joint = child->gameObject()->GetComponent<eng::HingeJoint2D>()) joint->enabled(false);
+  // instead of dangling from one hand. The ropes themselves drop away from her as loose pieces
+  // that come to rest on the ground.
+  for (eng::Transform* child : transform().children()) {
+    eng::GameObject* rope = child->gameObject();
+    if (!rope->CompareTag("Rope")) continue;
+    if (auto* joint = rope->GetComponent<eng::HingeJoint2D>()) joint->enabled(false);
+    if (auto* trigger = rope->GetComponent<eng::Collider2D>()) trigger->enabled(false);
+    eng::Instantiate(TemplateRopePieces, child->position(), child->rotation(), transform().parent());
+    for (eng::Transform* seg : child->children()) seg->gameObject()->SetActive(false);
+  }
 }
 
 void Victim::Revival() {

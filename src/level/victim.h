@@ -36,6 +36,8 @@ class Victim : public eng::Component {
     v("headSad", headSad);
     v("TemplateDead", TemplateDead);
     v("TemplateAlive", TemplateAlive);
+    v("TemplateRescued", TemplateRescued);
+    v("TemplateRopePieces", TemplateRopePieces);
     v("soundGirl", soundGirl);
   }
   template <class M>
@@ -53,6 +55,8 @@ class Victim : public eng::Component {
   std::string headSad;
   eng::TemplateRef TemplateDead;
   eng::TemplateRef TemplateAlive;
+  eng::TemplateRef TemplateRescued = eng::TemplateRef("LevelRescueFx");  // the burst of hearts at her head when freed
+  eng::TemplateRef TemplateRopePieces = eng::TemplateRef("LevelRopePieces");  // a cut rope falling away
   std::vector<std::string> soundGirl;  // cries, clip names
 
   void Start() override;

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <climits>
 
+#include <fmt/format.h>
+
 #include "data/data_manager.h"
 #include "data/prefs_manager.h"
+#include "frame/common_manager.h"
 #include "platform/core/component_registry.h"
 #include "platform/core/log.h"
 #include "platform/services/services.h"
@@ -56,6 +59,11 @@ void AdManager::Awake() {
   m_ticketSpent = eng::EventSubscription(DataManager::ActionConsumeTicket,
                                          DataManager::ActionConsumeTicket.Subscribe([this] { AddSpecialAdPoint(); }));
   AdOverlay::Attach(gameObject());
+  m_remoteSettings = eng::EventSubscription(CommonManager::ActionRemoteSettingsReceived,
+                                            CommonManager::ActionRemoteSettingsReceived.Subscribe([this] {
+                                              if (CommonManager* cm = CommonManager::existing())
+                                                SetFirstAds(cm->FULL_ADS_ORDER());
+                                            }));
 
   const std::string appId = Define::ADS_APP_ID();
   if (appId.empty()) {
@@ -72,6 +80,7 @@ void AdManager::Awake() {
 
 void AdManager::OnDestroy() {
   m_ticketSpent.Reset();
+  m_remoteSettings.Reset();
   // Views and adverts go with the manager; their notifications capture it.
   m_Band = {};
   m_Center = {};
@@ -84,6 +93,7 @@ void AdManager::OnDestroy() {
 void AdManager::CreateBanner(cBanner& banner, std::string_view unitId, eng::BannerSize size,
                              eng::BannerPosition position, std::string_view name) {
   banner.View = eng::Services::ads().CreateBanner(unitId, size, position);
+  m_bannerLogged.clear();
   if (!banner.View) {
     eng::log::warn("# The advertising network made no {} banner for unit {}", name, unitId);
     return;
@@ -115,24 +125,31 @@ void AdManager::InitCenterBanner() {
   eng::log::info(">> Request Center Banner");
 }
 
+void AdManager::BannerLog(const std::string& line) {
+  // The level game hides the banners every second of play: a refusal that repeats while nothing
+  // changes is worth one line, not one a second.
+  if (m_bannerLogged.insert(line).second) eng::log::info("{}", line);
+}
+
 bool AdManager::ShowBandBanner() {
   if (!m_Band.View) {
-    eng::log::info(">> ShowBandBanner : m_Band.View is null");
+    BannerLog(">> ShowBandBanner : m_Band.View is null");
     return false;
   }
   if (auto& dontOpen = DontOpenBannerQuery(); dontOpen && dontOpen()) return false;
   if (m_Band.bLoaded && !m_Band.bOnScreen) {
     m_Band.View->Show();
     m_Band.bOnScreen = true;
+    m_bannerLogged.clear();
     return true;
   }
-  eng::log::info(">> Show Band Banner Fail : {}, {}", TrueFalse(m_Band.bOnScreen), TrueFalse(m_Band.bLoaded));
+  BannerLog(fmt::format(">> Show Band Banner Fail : {}, {}", TrueFalse(m_Band.bOnScreen), TrueFalse(m_Band.bLoaded)));
   return false;
 }
 
 void AdManager::HideBandBanner() {
   if (!m_Band.View) {
-    eng::log::info(">> HideBandBanner : m_Band.View is null");
+    BannerLog(">> HideBandBanner : m_Band.View is null");
     return;
   }
   if (m_Band.bOnScreen) m_Band.View->Hide();
@@ -144,15 +161,17 @@ bool AdManager::ShowCenterBanner() {
   if (m_Center.bLoaded && !m_Center.bOnScreen) {
     m_Center.View->Show();
     m_Center.bOnScreen = true;
+    m_bannerLogged.clear();
     return true;
   }
-  eng::log::info(">> Show Center Banner Fail : {}, {}", TrueFalse(m_Center.bOnScreen), TrueFalse(m_Center.bLoaded));
+  BannerLog(
+      fmt::format(">> Show Center Banner Fail : {}, {}", TrueFalse(m_Center.bOnScreen), TrueFalse(m_Center.bLoaded)));
   return false;
 }
 
 void AdManager::HideCenterBanner() {
   if (!m_Center.View) {
-    eng::log::info(">> Hide Center Banner : m_Center.View is null");
+    BannerLog(">> Hide Center Banner : m_Center.View is null");
     return;
   }
   if (!m_Center.bOnScreen) return;
@@ -168,9 +187,19 @@ void AdManager::HideBanners() {
 
 // --- point pacing --------------------------------------------------------------------------
 
-bool AdManager::IsShowFullPageAd(eAdPoint eType) const {
+bool AdManager::PointsDue(eAdPoint eType) const {
   if (eType == eAdPoint::Reset) return false;
   return SaturatingAdd(Counter(), Points(eType)) >= Define::ADS_VIEW_POINT_IN_GAME;
+}
+
+bool AdManager::IsShowFullPageAd(eAdPoint eType) const {
+  // The level game holds its result buttons back while an advert is due; with nothing to show,
+  // the counter would wait at its cap and every result would stall for nothing.
+  return PointsDue(eType) && CanShowFullPageAd();
+}
+
+bool AdManager::CanShowFullPageAd() const {
+  return m_eOverallLoadSate == eOverallLoadState::Loaded || eng::Services::video().IsReady(VIDEO_PLACEMENT);
 }
 
 bool AdManager::AddAdsPoint(eAdPoint eType) {
@@ -180,7 +209,7 @@ bool AdManager::AddAdsPoint(eAdPoint eType) {
   // point, or one that finds it waiting at the cap, brings up the advert.
   DataManager* data = DataManager::instance();
   const int level = data ? data->LEVEL() : 0;
-  if (IsShowFullPageAd(eType) && level >= Define::ADS_LIMIT_LEVEL) return tryViewFullPageAds();
+  if (PointsDue(eType) && level >= Define::ADS_LIMIT_LEVEL) return tryViewFullPageAds();
   return false;
 }
 

@@ -14,6 +14,8 @@
 //   AdManager::instance()->AddAdsPoint(AdManager::eAdPoint::Fail);
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
 #include <string_view>
 
 #include "frame/define.h"
@@ -76,8 +78,11 @@ class AdManager : public eng::Singleton<AdManager> {
   void InitBanner();
   void InitCenterBanner();
 
-  // Point pacing of the level game.
+  // Point pacing of the level game. Due: this result's points bring the counter to the view
+  // point and one of the two services has an advert ready to show.
   [[nodiscard]] bool IsShowFullPageAd(eAdPoint eType) const;
+  // The network's advert is loaded or the video service is ready.
+  [[nodiscard]] bool CanShowFullPageAd() const;
   // True when a full-page advert was shown.
   bool AddAdsPoint(eAdPoint eType);
   bool tryViewFullPageAds();
@@ -105,9 +110,15 @@ class AdManager : public eng::Singleton<AdManager> {
   void CreateBanner(cBanner& banner, std::string_view unitId, eng::BannerSize size, eng::BannerPosition position,
                     std::string_view name);
   void ReportFailure(int nFailed, bool bVideoFirst);
+  // Logs a banner line once until a banner is shown again.
+  void BannerLog(const std::string& line);
+  // Whether this result's points reach the view point, whatever the services hold.
+  [[nodiscard]] bool PointsDue(eAdPoint eType) const;
 
   std::unique_ptr<eng::FullPageAd> m_FullOnScreen;
   eng::EventSubscription m_ticketSpent;
+  eng::EventSubscription m_remoteSettings;
+  std::set<std::string> m_bannerLogged;
   std::shared_ptr<int> m_alive = std::make_shared<int>(0);  // guards the video result
 };
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "data/prefs_manager.h"
 #include "frame/common_manager.h"
@@ -15,6 +17,9 @@
 #include "platform/core/launch.h"
 #include "platform/core/scene.h"
 #include "platform/core/screen.h"
+#include "platform/services/scripted_services.h"
+#include "platform/services/services.h"
+#include "promo/ad_manager.h"
 #include "support/harness.h"
 
 namespace tav {
@@ -64,13 +69,16 @@ TEST_P(StartUpTest, RecordsTheInstallVersionAndChoosesTheFirstScene) {
   EXPECT_EQ(PrefsManager::INSTALL_APK_VERSION(), c.wantInstallVersion);
   CommonManager* cm = CommonManager::existing();
   ASSERT_NE(cm, nullptr);
-  EXPECT_EQ(cm->SceneCur(), c.wantScene);
-  EXPECT_TRUE(cm->IsPreScneEmpty());
-  EXPECT_EQ(GameSettings::SPECIAL_eNO(), c.wantSpecial);
-  // Scenes that exist are really there; the special lobby is not built yet.
-  if (std::string(c.wantScene) != "Special") {
-    EXPECT_EQ(CommonManager::GetSceneName(), c.wantScene);
+  if (!c.commandLineScene) {
+    EXPECT_EQ(LoginManager::FirstSceneName(), c.wantScene);
   }
+  // A chosen scene that does not exist yet (the special lobby) must not keep the player on the
+  // loading screen: the lobby takes its place.
+  const std::string landed = CommonManager::SceneExists(c.wantScene) ? c.wantScene : "Lobby";
+  EXPECT_EQ(cm->SceneCur(), landed);
+  EXPECT_EQ(CommonManager::GetSceneName(), landed);
+  EXPECT_TRUE(cm->IsPreScneEmpty()) << "a refused scene is not recorded";
+  EXPECT_EQ(GameSettings::SPECIAL_eNO(), c.wantSpecial);
   EXPECT_FALSE(eng::Launch::HasStartScene());
   // The one-time copies survived the change.
   EXPECT_NE(MsgBox::existing(), nullptr);
@@ -98,6 +106,23 @@ TEST(StartUp, HeadlessRunFromTheFirstSceneReachesTheLobbyAndChangesOn) {
   ASSERT_TRUE(h.LoadScene("Start"));
   ASSERT_TRUE(h.RunUntil([] { return CommonManager::GetSceneName() == "Lobby"; }, 2.0));
   EXPECT_NE(h.Find("UI/PlayButton"), nullptr);
+
+  // The persistent managers of the template, in the order the game brings them up: the cloud
+  // client listens before the sign-in starts, the leaderboards come with the sign-in.
+  const eng::GameObject* basic = h.Find("BasicManager");
+  ASSERT_NE(basic, nullptr);
+  std::vector<std::string> managers;
+  for (const eng::Transform* child : basic->transform().children())
+    if (!child->gameObject()->components().empty())
+      managers.emplace_back(child->gameObject()->components().front()->typeName());
+  EXPECT_EQ(managers, (std::vector<std::string>{"TableManager", "GameString", "SoundManager", "CommonManager",
+                                                "AdManager", "CloudManager", "GameServiceManager", "gRankManager"}));
+  for (const std::string& name : managers) {
+    const auto found = eng::FindObjectsOfType<eng::Component>(true);
+    EXPECT_EQ(std::count_if(found.begin(), found.end(), [&](const eng::Component* c) { return c->typeName() == name; }),
+              1)
+        << name << " must exist once";
+  }
 
   // A second one-time loading makes nothing.
   EXPECT_FALSE(Global::instance()->CheckInitSetting());
@@ -145,6 +170,43 @@ TEST(CommonManagerTest, DelayExitQuitsAfterItsDelayOfGameTime) {
   EXPECT_FALSE(h.engine().quitRequested());
   h.Frames(6);
   EXPECT_TRUE(h.engine().quitRequested());
+}
+
+TEST(CommonManagerTest, RemoteSettingsArriveAfterStartUpAndSetTheFullPageOrder) {
+  eng::Launch::Clear();
+  auto owned = std::make_unique<eng::ScriptedRemoteSettings>();
+  eng::ScriptedRemoteSettings* remote = owned.get();
+  eng::Services::Install(std::move(owned));
+  {
+    test::Harness h;
+    ASSERT_TRUE(h.LoadScene("Start"));
+    ASSERT_TRUE(h.RunUntil([] { return CommonManager::GetSceneName() == "Lobby"; }, 2.0));
+    CommonManager* cm = CommonManager::existing();
+    ASSERT_NE(cm, nullptr);
+    EXPECT_FALSE(cm->REMOTE_INITED()) << "nothing has arrived yet";
+    EXPECT_EQ(cm->REMOTE_VERSION(), Define::BUNDLE_VERSION);
+
+    remote->Deliver({{"Version", 10700}, {"MyAds_Top", 134}, {"MyAds_Start", 3}, {"MyAds_Exit", 9}, {"Ads_Full", 2}});
+    h.Frames(1);
+    EXPECT_TRUE(cm->REMOTE_INITED());
+    EXPECT_EQ(cm->REMOTE_VERSION(), 10700);
+    EXPECT_EQ(cm->REMOTE_AD_TOP_NO(), 134);
+    EXPECT_EQ(cm->REMOTE_AD_START_NO(), 3);
+    EXPECT_EQ(cm->REMOTE_AD_EXIT_NO(), 9);
+    EXPECT_TRUE(AdManager::instance()->m_bVideoAdsFirst) << "Ads_Full other than 1: the video goes first";
+
+    // The oldest version allowed is newer than this build: the player is sent to the store.
+    remote->Deliver({{"Version_Minimum", Define::BUNDLE_VERSION + 1}, {"Ads_Full", 1}});
+    h.Frames(1);
+    EXPECT_FALSE(AdManager::instance()->m_bVideoAdsFirst);
+    ASSERT_TRUE(MsgBox::instance()->IsActiveMsg());
+    EXPECT_EQ(h.Label("MsgBoxPanel/Root/Tab_Box/Message"), "Install as new APK.");
+    MsgBox::instance()->OnClickOk();
+    EXPECT_FALSE(h.engine().quitRequested());
+    h.Seconds(0.4);
+    EXPECT_TRUE(h.engine().quitRequested()) << "the app leaves 0.3 s after the store page";
+  }
+  eng::Services::Reset();
 }
 
 TEST(CommonManagerTest, FrameRateColours) {

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <limits>
 
+#include "level/level_effects.h"
 #include "level_fixture.h"
 #include "platform/physics/collider2d.h"
 #include "platform/physics/hinge_joint2d.h"
@@ -45,6 +46,48 @@ TEST_F(ArrowTest, CuttingOneRopeOfACaptiveCountsTheRescueAndTheOtherRopeLetsGo) 
   EXPECT_EQ(game()->saveCountLeft(), 1);
   EXPECT_FALSE(JointHolds(h.Find("StageData/Captive_1/Rope_1")));
   EXPECT_FALSE(JointHolds(h.Find("StageData/Captive_1/Rope_2")));
+}
+
+TEST_F(ArrowTest, ADeadCaptiveIsNotFreedAndHerRopesHoldUntilOneMoreTry) {
+  Open({R"({"template": "Captive", "name": "Captive_1", "position": [0, 0]})", 3, 1});
+  Victim* captive = victim("StageData/Captive_1");
+  captive->HP(0.1f);
+  captive->OnMsgDamageByArrow();
+  ASSERT_FALSE(captive->alive());
+  Shoot({-3, 0.75f}, 0);  // within the second before the continue panel
+  h.Seconds(0.4);
+  EXPECT_FALSE(captive->rescued());
+  EXPECT_EQ(game()->saveCountLeft(), 1);
+  EXPECT_NE(game()->STATUS(), LevelGame::GameState::Success);
+  EXPECT_TRUE(JointHolds(h.Find("StageData/Captive_1/Rope_1")));
+  EXPECT_TRUE(JointHolds(h.Find("StageData/Captive_1/Rope_2")));
+
+  // Revived, she hangs where she was and the next arrow frees her.
+  captive->Revival();
+  Shoot({-3, 0.75f}, 0);
+  h.Seconds(0.4);
+  EXPECT_TRUE(captive->rescued());
+  EXPECT_EQ(game()->STATUS(), LevelGame::GameState::Success);
+}
+
+TEST_F(ArrowTest, ACutRopeFallsAwayAndItsPiecesRestAboveTheGroundLine) {
+  Open({R"({"template": "Ground", "name": "Ground", "position": [0, -3.3]},
+           {"template": "Captive", "name": "Captive_1", "position": [0, 0]})",
+        3, 1});
+  Shoot({-3, 0.75f}, 0);
+  h.Seconds(0.4);
+  ASSERT_TRUE(victim("StageData/Captive_1")->rescued());
+  EXPECT_FALSE(h.Find("StageData/Captive_1/Rope_1/Seg_1")) << "the rope left her hands";
+  h.Seconds(2.5);
+  const auto falls = eng::FindObjectsOfType<LevelRopeFall>();
+  ASSERT_EQ(falls.size(), 2u) << "one heap per rope";
+  for (const LevelRopeFall* fall : falls) {
+    EXPECT_TRUE(fall->resting());
+    for (const eng::Transform* piece : fall->transform().children()) {
+      EXPECT_GE(piece->position().y, -3.3f) << "above the ground line";
+      EXPECT_LT(piece->position().y, -3.0f) << "on the ground, not hanging in the air";
+    }
+  }
 }
 
 struct StopCase {

@@ -8,6 +8,7 @@
 #include "platform/core/math.h"
 #include "platform/physics/constant_force2d.h"
 #include "platform/physics/wind_zone.h"
+#include "platform/render/sprite_renderer.h"
 
 namespace tav::test {
 namespace {
@@ -105,6 +106,27 @@ TEST_F(BowTest, FullAndHalfDrawFireWithTheSameForce) {
     EXPECT_NEAR(arrow->GetComponent<eng::Rigidbody2D>()->velocity().x, std::min(draw, 0.5f) * 1800 * 0.02f / mass,
                 1e-2f)
         << "draw " << draw;
+  }
+}
+
+TEST_F(BowTest, ADragThatAimsBackwardsTurnsTheAimRed) {
+  ASSERT_NE(bow()->m_Aim.renderAim.Get(), nullptr);
+  const eng::Color rest = bow()->m_Aim.renderAim->color();
+  struct Case {
+    float dx;
+    bool backwards;
+  };
+  // The bow stands left of the middle: pulling right shoots left, away from the stage.
+  for (const Case c : {Case{-80, false}, Case{120, true}, Case{-60, false}}) {
+    DragTo(c.dx, 30);
+    EXPECT_EQ(bow()->AIM_BACKWARDS(), c.backwards) << c.dx;
+    const eng::Color now = bow()->m_Aim.renderAim->color();
+    EXPECT_EQ(now.g < rest.g * 0.6f, c.backwards) << c.dx;
+    EXPECT_FLOAT_EQ(now.a, rest.a);
+    h.Move(kPressX, kPressY);  // back to no draw, so the release fires nothing
+    h.Frames(2);
+    h.Release();
+    h.Frames(2);
   }
 }
 

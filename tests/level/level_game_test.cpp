@@ -21,8 +21,12 @@
 #include "platform/core/resources.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_loader.h"
+#include "platform/core/time.h"
+#include "platform/services/scripted_services.h"
+#include "platform/services/services.h"
 #include "platform/store/settings_store.h"
 #include "platform/ui/button.h"
+#include "platform/ui/sprite.h"
 #include "support/harness.h"
 
 namespace tav::test {
@@ -30,6 +34,8 @@ namespace {
 
 constexpr const char* kSuccess = "UI/SuccessPanel";
 constexpr const char* kContinue = "UI/ContinuePanel";
+// Seconds from the last rescue until the success panel has counted up and landed its stars.
+constexpr double kSettled = 2.0;
 
 // The shipped "LevelGame" scene opened together with a stage "Lv N" built from text, as the
 // game opens a stage.
@@ -81,10 +87,11 @@ class LevelGameTest : public ::testing::Test {
     victim(i)->OnMsgRescued();
   }
   // Frees the last captive as a captive reports it and runs the success sequence to its end
-  // (no advert is due on a fresh save). Works again after StartPlay, unlike a cut rope.
+  // (no advert is due on a fresh save): the slow motion, the panel, the count-up and the stars.
+  // Works again after StartPlay, unlike a cut rope.
   void Win(float hp) {
     game()->Rescued(hp);
-    h().Seconds(1.0);
+    h().Seconds(kSettled);
     ASSERT_FALSE(game()->buttonsBlocked());
   }
   void RunOutOfArrows() {
@@ -148,7 +155,7 @@ TEST_F(LevelGameTest, FirstClearPaysGoldStoresProgressAndALaterClearPaysNothing)
   EXPECT_FALSE(shown("UI/PauseToggle"));
   h().Seconds(0.5);
   EXPECT_FALSE(shown(kSuccess)) << "the panel waits 0.8 s";
-  h().Seconds(0.5);
+  h().Seconds(kSettled - 0.5);
   ASSERT_TRUE(shown(kSuccess));
   EXPECT_EQ(h().Label("UI/SuccessPanel/Frame/Panel/Score"), "1980");  // 900 + 1000 + 70 + 10
   EXPECT_EQ(starsShown(), 3);
@@ -197,6 +204,27 @@ TEST_F(LevelGameTest, FirstClearPaysGoldStoresProgressAndALaterClearPaysNothing)
   EXPECT_EQ(PrefsManager::USER_STAGE_BEST_SCORE(), 2580);
 }
 
+TEST_F(LevelGameTest, TheLastRescueSlowsTimeThenTheScoreCountsUpAndTheStarsLandOneByOne) {
+  Open({.stageNo = 2, .arrows = 3});
+  game()->Rescued(1.0f);  // 1000 + 3 × 500 + 30
+  h().Frames(2);
+  EXPECT_LT(eng::Time::timeScale(), 1.0f) << "a moment of slow motion";
+  ASSERT_TRUE(h().RunUntil([this] { return shown(kSuccess); }, 2.0));
+  EXPECT_EQ(eng::Time::timeScale(), 1.0f);
+  const int first = std::stoi(h().Label("UI/SuccessPanel/Frame/Panel/Score"));
+  EXPECT_LT(first, 2530) << "counting up";
+  EXPECT_LT(starsShown(), 3);
+  h().Seconds(0.3);
+  const int later = std::stoi(h().Label("UI/SuccessPanel/Frame/Panel/Score"));
+  EXPECT_GT(later, first);
+  const int starsLater = starsShown();
+  EXPECT_GT(starsLater, 0);
+  h().Seconds(0.6);
+  EXPECT_EQ(h().Label("UI/SuccessPanel/Frame/Panel/Score"), "2530");
+  EXPECT_EQ(starsShown(), 3);
+  EXPECT_GT(starsShown(), starsLater) << "the stars land one after another";
+}
+
 TEST_F(LevelGameTest, TwoCaptivesWinOnlyWhenBothAreFree) {
   Open({.stageNo = 3, .arrows = 0, .saveCnt = 2, .captives = 2});
   Rescue(1, 0.5f);
@@ -204,7 +232,7 @@ TEST_F(LevelGameTest, TwoCaptivesWinOnlyWhenBothAreFree) {
   EXPECT_EQ(game()->STATUS(), LevelGame::GameState::Playing);
   EXPECT_FALSE(shown(kSuccess));
   Rescue(2, 0.3f);
-  h().Seconds(1.0);
+  h().Seconds(kSettled);
   EXPECT_TRUE(shown(kSuccess));
   EXPECT_EQ(h().Label("UI/SuccessPanel/Frame/Panel/Score"), std::to_string(400 + 40));
   EXPECT_EQ(starsShown(), 1);
@@ -280,7 +308,7 @@ TEST_F(LevelGameTest, ARescueWhileTheContinuePanelIsOpenStillWins) {
   Rescue(1, 0.6f);  // an arrow still in flight cuts the rope
   EXPECT_FALSE(shown(kContinue));
   EXPECT_EQ(game()->STATUS(), LevelGame::GameState::Success);
-  h().Seconds(1.0);
+  h().Seconds(kSettled);
   EXPECT_TRUE(shown(kSuccess));
   EXPECT_EQ(h().Label("UI/SuccessPanel/Frame/Panel/Score"), std::to_string(600 + 30));
 }
@@ -344,6 +372,99 @@ TEST_F(LevelGameTest, APauseDuringTheFailWaitFailsOncePlayResumes) {
   EXPECT_TRUE(shown(kContinue));
 }
 
+TEST_F(LevelGameTest, TwoArrowsStoppingAfterTheLastShotRunOneFailSequence) {
+  Open({.stageNo = 2, .arrows = 1});
+  RunOutOfArrows();
+  h().Seconds(0.5);
+  Arrow::ActionArrowStopped.Raise(0.0f);  // a second arrow lands within the second
+  h().Seconds(0.75);
+  ASSERT_TRUE(shown(kContinue));
+  ASSERT_TRUE(DataManager::GOLD(1000));
+  game()->OnClickOneMoreTime();
+  h().Seconds(1.5);
+  EXPECT_EQ(DataManager::GOLD(), 700);
+  EXPECT_FALSE(shown(kContinue)) << "the panel must not come back with a live arrow on the bow";
+  EXPECT_EQ(game()->STATUS(), LevelGame::GameState::Playing);
+  EXPECT_TRUE(bow()->IS_ACTIVE());
+  EXPECT_EQ(bow()->ARROW_CNT(), 1);
+}
+
+TEST_F(LevelGameTest, AFailBehindThePausePanelFailsOncePlayResumes) {
+  struct Case {
+    const char* name;
+    bool captiveDies;
+  };
+  for (const Case c : {Case{"last arrow stops", false}, Case{"captive dies", true}}) {
+    SCOPED_TRACE(c.name);
+    Open({.stageNo = 2, .arrows = 1});
+    h().Find("UI/PauseToggle")->GetComponent<eng::UIToggle>()->value(true);
+    ASSERT_EQ(game()->STATUS(), LevelGame::GameState::Pause);
+    if (c.captiveDies) {
+      victim(1)->HP(0.1f);
+      victim(1)->OnMsgDamageByArrow();  // an arrow still in flight
+    } else {
+      RunOutOfArrows();
+    }
+    h().Seconds(1.5);
+    EXPECT_EQ(game()->STATUS(), LevelGame::GameState::Pause);
+    EXPECT_FALSE(shown(kContinue));
+    // The pause panel's own button resumes.
+    auto* resume = h().Find("UI/PausePanel/Frame/ResumeBtn")->GetComponent<eng::UIButton>();
+    resume->OnPointerClick();
+    EXPECT_FALSE(shown("UI/PausePanel"));
+    h().Seconds(1.5);
+    EXPECT_EQ(game()->STATUS(), LevelGame::GameState::Fail);
+    EXPECT_TRUE(shown(kContinue));
+    EXPECT_EQ(shown("UI/ContinuePanel/Frame/DeadHp"), c.captiveDies);
+    EXPECT_EQ(shown("UI/ContinuePanel/Frame/DeadArrow"), !c.captiveDies);
+    Fresh();
+  }
+}
+
+TEST_F(LevelGameTest, ThePausePanelResumesWhileThePauseToggleIsHidden) {
+  Open({.stageNo = 2});
+  RunOutOfArrows();
+  h().Seconds(0.5);
+  ASSERT_FALSE(shown("UI/PauseToggle")) << "the fail sequence hides it";
+  h().Back();
+  h().Frames(2);
+  ASSERT_TRUE(shown("UI/PausePanel"));
+  h().Find("UI/PausePanel/Frame/ResumeBtn")->GetComponent<eng::UIButton>()->OnPointerClick();
+  EXPECT_EQ(game()->STATUS(), LevelGame::GameState::Playing);
+  EXPECT_FALSE(shown("UI/PausePanel"));
+  h().Seconds(1.5);
+  EXPECT_TRUE(shown(kContinue));
+}
+
+TEST_F(LevelGameTest, ResultButtonsWaitOnlyForAnAdvertThatCanShowAndLookIt) {
+  struct Case {
+    const char* name;
+    bool videoReady;
+  };
+  for (const Case c : {Case{"nothing to show", false}, Case{"video ready", true}}) {
+    SCOPED_TRACE(c.name);
+    auto video = std::make_unique<eng::ScriptedVideoAds>();
+    if (!c.videoReady) video->readyPlacements.clear();
+    eng::Services::Install(std::move(video));
+    Open({.stageNo = 2});
+    PrefsManager::ADS_POINT(61);  // waiting at the cap after several first clears
+    game()->Rescued(1.0f);
+    h().Seconds(1.3);  // the panel is up; an advert that can show holds the buttons 2.5 s more
+    ASSERT_TRUE(shown(kSuccess));
+    auto* next = h().Find("UI/SuccessPanel/Frame/NextBtn")->GetComponent<eng::UIButton>();
+    auto* face = h().Find("UI/SuccessPanel/Frame/NextBtn")->GetComponent<eng::UISprite>();
+    EXPECT_EQ(game()->buttonsBlocked(), c.videoReady);
+    EXPECT_EQ(next->isEnabled, !c.videoReady);
+    EXPECT_EQ(face->alpha() < 1.0f, c.videoReady) << "a waiting button looks switched off";
+    h().Seconds(2.5);
+    EXPECT_FALSE(game()->buttonsBlocked());
+    EXPECT_TRUE(next->isEnabled);
+    EXPECT_FLOAT_EQ(face->alpha(), 1.0f);
+    Fresh();
+  }
+  eng::Services::Reset();
+}
+
 TEST_F(LevelGameTest, SoundTogglesFlipTheStoredMutes) {
   Open({.stageNo = 2});
   h().Find("UI/PauseToggle")->GetComponent<eng::UIToggle>()->value(true);
@@ -386,6 +507,9 @@ TEST_F(LevelGameTest, AimHelperButtonIsOfferedAfterAShotFromLevelFive) {
     bow()->ARROW_CNT(2);
     h().Seconds(1.5);
     EXPECT_EQ(shown("UI/AimHelperBtn"), level == 5) << level;
+    if (level == 5) {
+      EXPECT_EQ(h().Label("UI/AimHelperBtn/Price"), "AIM 200") << "the offer shows its price";
+    }
     Fresh();
   }
 }
@@ -394,10 +518,13 @@ TEST_F(LevelGameTest, NextStageGoesToTheBonusStageOrOnOrStopsAtTheLast) {
   struct Case {
     int stage;
     bool bonusDone;
-    const char* expect;  // "BonusGame", "next" or "last"
+    int expectStage;     // 0: the bonus game
+    const char* notice;  // the status bar's text, or nullptr
   };
-  for (const Case c : {Case{10, false, "BonusGame"}, Case{10, true, "next"}, Case{7, false, "next"},
-                       Case{90, true, "last"}, Case{90, false, "BonusGame"}}) {
+  // The bonus game goes first when its scene exists; until then the player goes on.
+  const bool bonusScene = CommonManager::SceneExists("BonusGame");
+  for (const Case c : {Case{5, false, bonusScene ? 0 : 6, nullptr}, Case{10, true, 11, nullptr},
+                       Case{7, false, 8, nullptr}, Case{90, true, 90, "Last Stage."}}) {
     SCOPED_TRACE(c.stage);
     Open({.stageNo = c.stage});
     if (c.bonusDone) {
@@ -407,20 +534,35 @@ TEST_F(LevelGameTest, NextStageGoesToTheBonusStageOrOnOrStopsAtTheLast) {
     GameSettings::BONUS_STAGE_NO(1);
     const std::string before = CommonManager::instance()->SceneCur();
     game()->OnClickNextStage();
-    const std::string expect = c.expect;
-    if (expect == "BonusGame") {
+    if (c.expectStage == 0) {
       EXPECT_EQ(CommonManager::instance()->SceneCur(), "BonusGame");
       EXPECT_EQ(GameSettings::BONUS_STAGE_NO(), c.stage / 5);
-    } else if (expect == "next") {
+    } else if (c.notice) {
+      EXPECT_EQ(GameSettings::STAGE_NO(), c.stage);
+      EXPECT_EQ(MsgBox::instance()->activeTab(), 1);
+      EXPECT_EQ(h().Label("MsgBoxPanel/Root/Tab_StatusBar/Text"), c.notice);
+    } else if (CommonManager::SceneExists(GameSettings::STAGE_NAME(c.expectStage))) {
       game()->OnClickNextStage();  // a second tap while the change runs
-      h().Frames(5);  // the old stage goes; the next is not among the test's resources
-      EXPECT_EQ(GameSettings::STAGE_NO(), c.stage + 1);
+      ASSERT_TRUE(h().RunUntil([this] { return game()->IS_PLAYING() && !shown(kSuccess); }, 2.0));
+      EXPECT_EQ(GameSettings::STAGE_NO(), c.expectStage);
+      EXPECT_EQ(h().Label("UI/Stage/No"), std::to_string(c.expectStage));
       EXPECT_EQ(eng::SceneManager::GetSceneByName("Lv " + std::to_string(c.stage)), nullptr);
+      EXPECT_NE(eng::SceneManager::GetSceneByName("Lv " + std::to_string(c.expectStage)), nullptr);
       EXPECT_EQ(CommonManager::instance()->SceneCur(), before);
     } else {
-      EXPECT_EQ(GameSettings::STAGE_NO(), 90);
-      EXPECT_EQ(MsgBox::instance()->activeTab(), 1);
-      EXPECT_EQ(h().Label("MsgBoxPanel/Root/Tab_StatusBar/Text"), "Last Stage.");
+      // A stage that does not exist: the player is told, and the number stays on the stage
+      // that does, however often NEXT is tapped.
+      h().Frames(5);
+      game()->OnClickNextStage();
+      h().Frames(5);
+      EXPECT_EQ(GameSettings::STAGE_NO(), c.stage);
+      EXPECT_EQ(h().Label("UI/Stage/No"), std::to_string(c.stage));
+      EXPECT_TRUE(MsgBox::instance()->IsActiveMsg());
+      EXPECT_EQ(h().Label("MsgBoxPanel/Root/Tab_Box/Message"), "Invalid Stage.");
+      EXPECT_NE(eng::SceneManager::GetSceneByName("Lv " + std::to_string(c.stage)), nullptr) << "the stage stays";
+      MsgBox::instance()->OnClickOk();
+      game()->OnClickExit();
+      EXPECT_EQ(PrefsManager::LAST_STAGE(), c.stage);
     }
     Fresh();
     PrefsManager::AdminBonusStageClear();
@@ -436,7 +578,7 @@ TEST_F(LevelGameTest, ButtonsAreIgnoredWhileTheResultSequenceRuns) {
   h().Frames(3);
   EXPECT_EQ(GameSettings::STAGE_NO(), 4);
   EXPECT_NE(CommonManager::instance()->SceneCur(), "Lobby");
-  h().Seconds(1.0);
+  h().Seconds(kSettled);
   EXPECT_FALSE(game()->buttonsBlocked());
   game()->OnClickExit();
   EXPECT_EQ(CommonManager::instance()->SceneCur(), "Lobby");

@@ -147,14 +147,18 @@ TEST_F(AdManagerTest, CounterWaitsAtTheCapWhileNothingCanShow) {
   AdManager& ads = Make();
   m_video->readyPlacements.clear();
   Counter(55);
+  // Nothing loaded anywhere: no advert is due, so the level game does not hold its buttons.
+  EXPECT_FALSE(ads.IsShowFullPageAd(eAdPoint::LevelUp));
   EXPECT_FALSE(ads.AddAdsPoint(eAdPoint::LevelUp));
   EXPECT_EQ(Counter(), AdManager::ADS_POINT_CAP);
   EXPECT_FALSE(ads.AddAdsPoint(eAdPoint::Fail));
   EXPECT_EQ(Counter(), 61);
   // The next qualifying result tries again and takes the view point off.
+  EXPECT_FALSE(ads.IsShowFullPageAd(eAdPoint::Fail)) << "at the cap with nothing to show";
   m_video->readyPlacements = {"video"};
   Frames();
   ads.SetFirstAds(2);
+  EXPECT_TRUE(ads.IsShowFullPageAd(eAdPoint::Success));
   EXPECT_TRUE(ads.AddAdsPoint(eAdPoint::Success));
   EXPECT_EQ(Counter(), 10);
 }

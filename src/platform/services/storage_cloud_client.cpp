@@ -227,9 +227,13 @@ const fs::path& StorageCloudClient::cacheDir() const { return m_impl->settings.c
 
 void StorageCloudClient::CheckDependencies(std::function<void(DependencyStatus)> done) {
   const auto& s = m_impl->settings;
+  // Analytics works without storage, so an installation with no storage address still has a
+  // client: only its downloads are refused. A configured address with a protocol the limits
+  // leave out is a deployment mistake and keeps the whole client down until it is fixed.
   DependencyStatus status = DependencyStatus::Unavailable;
   if (s.baseAddress.empty()) {
-    log::info("> Cloud storage: no storage address configured");
+    log::info("> Cloud storage: no storage address configured; analytics only");
+    status = DependencyStatus::Available;
   } else if (const std::string scheme = SchemeOf(s.baseAddress);
              ("," + s.limits.protocols + ",").find("," + scheme + ",") == std::string::npos || scheme.empty()) {
     log::warn("# Cloud storage address uses protocol \"{}\", which the allowed protocols ({}) leave out", scheme,

@@ -15,8 +15,8 @@
 namespace eng {
 
 struct CloudStorageSettings {
-  /// "https://host/bucket/" or "file:///srv/tavrin/"; empty: no storage, the dependency check
-  /// answers Unavailable. Storage paths are appended to it.
+  /// "https://host/bucket/" or "file:///srv/tavrin/"; empty: no storage (downloads are refused,
+  /// the client serves analytics alone). Storage paths are appended to it.
   std::string baseAddress;
   /// Downloads may only land directly in this folder; empty: Paths::DataDir() / "Ads".
   std::filesystem::path cacheDir;

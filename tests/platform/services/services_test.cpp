@@ -37,7 +37,7 @@ TEST_F(ServicesTest, DefaultsWithoutConfigurationRunNothingOutside) {
   bool settingsArrived = false;
   eng::Services::remoteSettings().SubscribeUpdated([&] { settingsArrived = true; });
   m_engine.mainQueue().Drain();
-  EXPECT_EQ(status, eng::DependencyStatus::Unavailable);
+  EXPECT_EQ(status, eng::DependencyStatus::Available) << "analytics needs no storage address";
   EXPECT_FALSE(settingsArrived);
 
   // Local leaderboards and analytics live in the data folder; the identity set through the

@@ -176,7 +176,8 @@ TEST_F(StorageDownloadTest, CancelEndsARunningDownload) {
 }
 
 TEST_F(StorageDownloadTest, DependencyCheckFollowsTheStorageAddress) {
-  for (const auto& [base, expected] : {std::pair{std::string{}, eng::DependencyStatus::Unavailable},
+  // Without storage the client still carries the analytics identity.
+  for (const auto& [base, expected] : {std::pair{std::string{}, eng::DependencyStatus::Available},
                                        std::pair{m_server.base(), eng::DependencyStatus::Available}}) {
     eng::StorageCloudClient client(Settings(base));
     std::optional<eng::DependencyStatus> status;
