@@ -128,6 +128,7 @@ void GameService::Mount() {
   const int threads = m_config.threads;
   s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
   s.set_payload_max_length(m_config.maxBodyBytes);
+  s.set_tcp_nodelay(true);  // small answers must not wait for the peer's delayed ACK
   s.set_keep_alive_max_count(100000);
   s.set_keep_alive_timeout(10);
   s.set_read_timeout(10, 0);

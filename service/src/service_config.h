@@ -5,7 +5,7 @@
 //
 //   {"listen": "127.0.0.1", "port": 8720, "database": "postgresql:///tavrin?host=/run/x",
 //    "token_secret_file": "secret", "token_lifetime_seconds": 86400, "max_body_bytes": 65536,
-//    "threads": 16, "database_connections": 8, "pictures": "pictures",
+//    "threads": 64, "database_connections": 16, "pictures": "pictures",
 //    "remote_settings": {"Version": 10608}}
 //
 // Environment: TAVRIN_SERVICE_SECRET, TAVRIN_SERVICE_DATABASE, TAVRIN_SERVICE_PORT. Relative
@@ -25,8 +25,9 @@ struct ServiceConfig {
   std::string tokenSecret;
   std::chrono::seconds tokenLifetime{24 * 3600};
   size_t maxBodyBytes = 64 * 1024;
-  int threads = 16;
-  int databaseConnections = 8;
+  // Each kept-alive connection holds a thread while it is open.
+  int threads = 64;
+  int databaseConnections = 16;
   std::filesystem::path pictures;  // empty: no pictures are served
   std::map<std::string, int64_t> remoteSettings;
   int maxPageSize = 100;

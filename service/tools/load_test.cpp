@@ -66,6 +66,7 @@ Tally RunPhase(const Options& o, const std::vector<Session>& sessions, Work work
     threads.emplace_back([&, i] {
       httplib::Client client(o.host, o.port);
       client.set_keep_alive(true);
+      client.set_tcp_nodelay(true);
       client.set_connection_timeout(2, 0);
       client.set_read_timeout(5, 0);
       const httplib::Headers auth{{"Authorization", "Bearer " + sessions[i].token}};
