@@ -119,6 +119,8 @@ int GameService::Bind() {
 
 void GameService::Serve() { m_server->listen_after_bind(); }
 
+bool GameService::IsRunning() const { return m_server && m_server->is_running(); }
+
 void GameService::Stop() {
   if (m_server) m_server->stop();
 }

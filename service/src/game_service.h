@@ -39,6 +39,8 @@ class GameService {
   /// Serves until Stop; call after Bind, on a thread of its own if needed.
   void Serve();
   void Stop();
+  /// True from when Serve accepts connections until it returns.
+  [[nodiscard]] bool IsRunning() const;
 
   [[nodiscard]] Storage& storage() { return *m_storage; }
 

@@ -51,9 +51,12 @@ int main(int argc, char** argv) {
       service.Stop();
     });
     stopper.detach();
+    // Announced only once connections are accepted: scripts and tests start clients on this line.
+    std::thread serving([&] { service.Serve(); });
+    while (!service.IsRunning() && serving.joinable()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     std::printf("tavrin-service: listening on http://%s:%d\n", config.listen.c_str(), bound);
     std::fflush(stdout);
-    service.Serve();
+    serving.join();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tavrin-service: %s\n", e.what());
     return 1;

@@ -69,7 +69,7 @@ class GameRunTest : public ::testing::Test {
   }
   std::string Logs() {
     std::string out;
-    for (const char* name : {"game.log", "service.log"}) {
+    for (const char* name : {"game.log", "service.log", "player/logs/tavrin.log"}) {
       std::ifstream in(m_dir / name);
       out += std::string("--- ") + name + "\n" + std::string(std::istreambuf_iterator<char>(in), {});
     }

@@ -51,7 +51,8 @@ class ServiceLink {
   /// Items not yet acknowledged, of one kind (tests, diagnostics).
   [[nodiscard]] int Pending(std::string_view kind) const;
 
-  /// Runs `job` on the worker thread, ahead of outbox deliveries. `job` may call Call.
+  /// Runs `job` on the worker thread, ahead of outbox deliveries. `job` may call Call; it must
+  /// not own the link (a job left in the queue when the link goes is dropped).
   void Post(std::function<void()> job);
   /// Worker thread only: one request with the session token, signing in (again) when needed.
   /// Large bodies stop at `maxBytes`.

@@ -48,7 +48,7 @@ ScorePage ParsePage(const ServiceReply& r, const std::string& board) {
 
 class ServiceLeaderboard final : public Leaderboard {
  public:
-  ServiceLeaderboard(std::shared_ptr<ServiceLink> link, std::weak_ptr<int> owner, std::string id, int pageSize,
+  ServiceLeaderboard(std::weak_ptr<ServiceLink> link, std::weak_ptr<int> owner, std::string id, int pageSize,
                      TimeScope scope)
       : m_link(std::move(link)), m_owner(std::move(owner)), m_id(std::move(id)), m_pageSize(pageSize), m_scope(scope) {}
 
@@ -61,8 +61,11 @@ class ServiceLeaderboard final : public Leaderboard {
   void LoadFrom(int start, PageCallback done) {
     const std::string path = "/v1/boards/" + m_id + "?scope=" + (m_scope == TimeScope::Week ? "week" : "all_time") +
                              "&start=" + std::to_string(start) + "&count=" + std::to_string(m_pageSize);
-    m_link->Post([link = m_link, owner = m_owner, path, board = m_id, start, size = m_pageSize, next = m_nextStart,
-                  done = std::move(done)]() mutable {
+    // A handle may outlive the providers (a manager keeps it); the link does not wait for it.
+    const std::shared_ptr<ServiceLink> link = m_link.lock();
+    if (!link) return;
+    link->Post([link = link.get(), owner = m_owner, path, board = m_id, start, size = m_pageSize, next = m_nextStart,
+                done = std::move(done)]() mutable {
       ScorePage page = ParsePage(link->Call("GET", path), board);
       PostWhileAlive(owner, [page = std::move(page), next, start, size, done = std::move(done)] {
         if (page.entries) *next = start + size;
@@ -71,7 +74,7 @@ class ServiceLeaderboard final : public Leaderboard {
     });
   }
 
-  std::shared_ptr<ServiceLink> m_link;
+  std::weak_ptr<ServiceLink> m_link;
   std::weak_ptr<int> m_owner;
   std::string m_id;
   int m_pageSize;
@@ -144,7 +147,7 @@ void ServiceAnalytics::SetUserProperty(std::string_view name, std::string_view v
 ServiceRemoteSettings::ServiceRemoteSettings(std::shared_ptr<ServiceLink> link) : m_link(std::move(link)) { Fetch(); }
 
 void ServiceRemoteSettings::Fetch() {
-  m_link->Post([this, link = m_link, owner = m_life.watch()] {
+  m_link->Post([this, link = m_link.get(), owner = m_life.watch()] {
     const ServiceReply r = link->Call("GET", "/v1/settings");
     auto values = r.ok() ? ParseRemoteSettings(r.body, "service settings") : std::nullopt;
     if (!r.ok()) log::warn("> Remote settings not fetched : {}", Reason(r));
@@ -185,7 +188,7 @@ DownloadId ServiceCloudClient::Download(std::string_view storagePath, const std:
     });
     return id;
   }
-  m_link->Post([link = m_link, owner = m_life.watch(), path = std::string(storagePath), localFile, id,
+  m_link->Post([link = m_link.get(), owner = m_life.watch(), path = std::string(storagePath), localFile, id,
                 cancelled = m_cancelled, cancelMutex = m_cancelMutex, done = std::move(done)]() mutable {
     DownloadResult result;
     const auto isCancelled = [&] {
