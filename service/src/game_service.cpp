@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <sstream>
 
 #include "ranking/score_codec.h"
@@ -90,9 +89,16 @@ std::string ContentType(const std::string& name) {
   return "application/octet-stream";
 }
 
-bool IsPictureName(const std::string& name) {
-  static const std::regex kName(R"([A-Za-z0-9_-]+(\.[A-Za-z0-9_-]+)*)");
-  return name.size() <= 128 && std::regex_match(name, kName);
+// Dot-separated parts of letters, digits, '_' and '-': no separator, no "..", no hidden file.
+bool IsPictureName(std::string_view name) {
+  if (name.size() > 128) return false;
+  size_t start = 0;
+  for (;;) {
+    const size_t dot = name.find('.', start);
+    if (!IsIdText(name.substr(start, dot - start), 128)) return false;
+    if (dot == std::string_view::npos) return true;
+    start = dot + 1;
+  }
 }
 
 int64_t Micros(std::chrono::system_clock::time_point t) {
