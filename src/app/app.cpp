@@ -380,7 +380,11 @@ int Main(int argc, char** argv) {
       env.emplace_back(name, was ? std::optional<std::string>(was) : std::nullopt);
       ::setenv(name, "dummy", 1);
     }
-    eng::Services::InstallDefaults(tav::MakeServiceSettings());
+    // The configuration is read once and kept: it must name the deployment's file already.
+    if (!options->configFile.empty()) eng::Launch::Set("config", options->configFile.string());
+    eng::ServiceSettings trialServices = tav::MakeServiceSettings();
+    trialServices.service = {};  // the trial runs' wins are not the player's: they never reach the online service
+    eng::Services::InstallDefaults(trialServices);
     SolverOptions so;
     so.seedDataDir = options->dataDir.empty() ? eng::Paths::DefaultDataDir() : options->dataDir;
     const int stage = options->stage.value_or(1);
@@ -439,6 +443,9 @@ int Main(int argc, char** argv) {
     }
   }
   rt.Shutdown();
+  // The providers end here, while everything they use still lives: the online service's link
+  // hands over what it still holds before its worker stops.
+  eng::Services::Reset();
   return status;
 }
 

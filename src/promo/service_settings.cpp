@@ -46,6 +46,12 @@ eng::ServiceSettings MakeServiceSettings(const Config& config) {
   s.remoteSettings.location = config.GetString("remote_settings.source", "");
 
   s.analytics.file = Under(data, config.GetString("analytics.file", ""));
+
+  s.service.address = config.GetString("service.address", "", [](const std::string& a) {
+    return a.empty() || a.starts_with("http://") || a.starts_with("https://") ? std::string()
+                                                                             : std::string("must be an http or https address");
+  });
+  s.service.playerName = config.GetString("service.player_name", "");
   return s;
 }
 

@@ -6,6 +6,8 @@
 //   cloud.storage_address            the picture storage (http, https or file address)
 //   remote_settings.source           a file path or an address; empty: none
 //   analytics.file                   the analytics lines; empty: in the data folder
+//   service.address, service.player_name   our online service (empty: local leaderboards and
+//                                    the file providers); it then serves the four above it too
 // Relative picture folders lie under the resources folder, a relative analytics file under the
 // data folder. The app installs the result with eng::Services::InstallDefaults.
 #include "frame/config.h"

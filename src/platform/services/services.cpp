@@ -3,6 +3,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/resources.h"
 #include "platform/core/system_registry.h"
+#include "platform/services/service_providers.h"
 
 namespace eng {
 namespace {
@@ -82,9 +83,22 @@ ENG_REGISTER_SYSTEM(HouseAdClock, 950);
 void Services::InstallDefaults(const ServiceSettings& settings) {
   Registry& r = Reg();
   r.screen->Clear();
-  Put(r.analytics, MakeAnalytics(settings), false);
   Put(r.ads, MakeAds(settings), false);
   Put(r.video, MakeVideo(settings), false);
+  if (!settings.service.address.empty()) {
+    // The old providers go before the link opens the outbox they may share a data folder with.
+    r.cloud = {};
+    r.remote = {};
+    r.gameServices = {};
+    r.analytics = {};
+    auto link = std::make_shared<ServiceLink>(settings.service);
+    Put<Analytics>(r.analytics, std::make_unique<ServiceAnalytics>(link), false);
+    Put<GameServices>(r.gameServices, std::make_unique<ServiceGameServices>(link), false);
+    Put<CloudClient>(r.cloud, std::make_unique<ServiceCloudClient>(link, [] { return &Services::analytics(); }), false);
+    Put<RemoteSettings>(r.remote, std::make_unique<ServiceRemoteSettings>(link), false);
+    return;
+  }
+  Put(r.analytics, MakeAnalytics(settings), false);
   Put(r.gameServices, MakeGameServices(settings), false);
   Put(r.cloud, MakeCloud(settings), false);
   Put(r.remote, MakeRemote(settings), false);

@@ -19,6 +19,7 @@
 #include "platform/services/jsonl_analytics.h"
 #include "platform/services/local_game_services.h"
 #include "platform/services/remote_settings.h"
+#include "platform/services/service_link.h"
 #include "platform/services/storage_cloud_client.h"
 #include "platform/services/video_ads.h"
 
@@ -32,6 +33,9 @@ struct ServiceSettings {
   CloudStorageSettings cloud;
   RemoteSettingsSource remoteSettings;
   AnalyticsFileSettings analytics;
+  /// With an address, game services, analytics, remote settings and pictures come from our
+  /// online service instead of the local and file providers above.
+  ServiceLinkSettings service;
 };
 
 class Services {
