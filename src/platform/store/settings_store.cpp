@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <ctime>
@@ -16,7 +17,7 @@
 namespace eng {
 namespace {
 
-// The table text must stay byte for byte the same: it is how an existing file is recognised.
+// The settings table. Existing files are recognised by its columns (HasOurColumns).
 constexpr const char* kCreateTable =
     "CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL CHECK(type IN "
     "('int','float','string')), value NOT NULL)";
@@ -158,6 +159,7 @@ struct SettingsStore::Impl {
     OpenOutcome TryOpen(const Options& options, std::string& why);
     OpenOutcome CheckContent(std::string& why, bool& fresh) const;
     bool CreateTable(std::string& why) const;
+    [[nodiscard]] bool HasOurColumns() const;
     void Release();
     bool MoveAside(std::filesystem::path& aside) const;
 
@@ -269,19 +271,51 @@ OpenOutcome SettingsStore::Impl::CheckContent(std::string& why, bool& fresh) con
                                  ++objects;
                                  const std::string_view name = ColumnText(s, 1);
                                  ourTable = ourTable || (ColumnText(s, 0) == "table" &&
-                                                         name == "prefs" &&
-                                                         ColumnText(s, 2) == kCreateTable);
+                                                         name == "prefs");
                                  ourIndex = ourIndex || name == "sqlite_autoindex_prefs_1";
                              });
         rc != SQLITE_OK) {
         return failure(rc);
     }
     fresh = objects == 0;
-    if (!fresh && !(objects == 2 && ourTable && ourIndex)) {
+    if (!fresh && !(objects == 2 && ourTable && ourIndex && HasOurColumns())) {
         why = "the file is a database of another kind (its tables are not the settings table)";
         return OpenOutcome::Damaged;
     }
     return OpenOutcome::Ready;
+}
+
+// The table is recognised by its structure, not by its text: a tool that rewrote the schema
+// with other spacing or letter case still holds the player's progress.
+bool SettingsStore::Impl::HasOurColumns() const {
+    struct Column {
+        std::string_view name, type;
+        bool notNull, key;
+    };
+    static constexpr std::array<Column, 3> kColumns = {{
+        {"key", "TEXT", false, true},
+        {"type", "TEXT", true, false},
+        {"value", "", true, false},
+    }};
+    const auto same = [](std::string_view a, std::string_view b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+            return std::tolower(static_cast<unsigned char>(x)) ==
+                   std::tolower(static_cast<unsigned char>(y));
+        });
+    };
+    std::size_t row = 0;
+    bool match = true;
+    const int rc = Each("PRAGMA table_info(prefs)", [&](sqlite3_stmt* s) {
+        if (row >= kColumns.size()) {
+            match = false;
+            return;
+        }
+        const Column& want = kColumns[row++];
+        match = match && same(ColumnText(s, 1), want.name) && same(ColumnText(s, 2), want.type) &&
+                (sqlite3_column_int(s, 3) != 0) == want.notNull &&
+                (sqlite3_column_int(s, 5) != 0) == want.key;
+    });
+    return rc == SQLITE_OK && match && row == kColumns.size();
 }
 
 bool SettingsStore::Impl::CreateTable(std::string& why) const {
@@ -574,6 +608,14 @@ bool SettingsStore::WriteBatch(const std::function<void()>& writes) {
     }
     impl.batchDepth = 0;
     return true;
+}
+
+std::optional<SettingsStore::Entry> SettingsStore::GetEntry(std::string_view key) const {
+    if (m_impl->db == nullptr) return std::nullopt;
+    StatementUse use = m_impl->Use(kGet);
+    use.Bind(1, key);
+    if (use.Step() != SQLITE_ROW) return std::nullopt;
+    return Entry{std::string(key), std::string(ColumnText(use.Get(), 0)), ValueText(use.Get(), 1)};
 }
 
 std::vector<SettingsStore::Entry> SettingsStore::Entries() const {

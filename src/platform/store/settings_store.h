@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,6 +71,8 @@ public:
     // `writes` rolls back and propagates. A batch inside a batch joins the outer one.
     bool WriteBatch(const std::function<void()>& writes);
 
+    // One row as stored, whatever its type (nullopt when absent).
+    [[nodiscard]] std::optional<Entry> GetEntry(std::string_view key) const;
     // Every row, ordered by key.
     [[nodiscard]] std::vector<Entry> Entries() const;
 
