@@ -149,6 +149,8 @@ struct SettingsStore::Impl {
     std::array<sqlite3_stmt*, kQueryCount> statements{};
     int batchDepth = 0;
     bool batchFailed = false;
+    bool readOnly = false;
+    std::string openProblem;
 
     [[nodiscard]] std::string Error() const { return db ? sqlite3_errmsg(db) : "not open"; }
 
@@ -158,6 +160,7 @@ struct SettingsStore::Impl {
 
     OpenOutcome TryOpen(const Options& options, std::string& why);
     OpenOutcome CheckContent(std::string& why, bool& fresh) const;
+    OpenOutcome PrepareQueries(std::string& why);
     bool CreateTable(std::string& why) const;
     [[nodiscard]] bool HasOurColumns() const;
     void Release();
@@ -190,8 +193,9 @@ int SettingsStore::Impl::Each(const char* sql,
 }
 
 OpenOutcome SettingsStore::Impl::TryOpen(const Options& options, std::string& why) {
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
+    readOnly = options.readOnly;
+    const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
         why = Error();
         return OpenOutcome::Failed;
     }
@@ -201,6 +205,13 @@ OpenOutcome SettingsStore::Impl::TryOpen(const Options& options, std::string& wh
     bool fresh = false;
     if (const OpenOutcome outcome = CheckContent(why, fresh); outcome != OpenOutcome::Ready) {
         return outcome;
+    }
+    if (readOnly) {
+        if (fresh) {
+            why = "the file holds no settings";
+            return OpenOutcome::Failed;
+        }
+        return PrepareQueries(why);
     }
     // Both settings belong to the connection (WAL also to the file), so they are set on every
     // open, before anything is written.
@@ -222,7 +233,10 @@ OpenOutcome SettingsStore::Impl::TryOpen(const Options& options, std::string& wh
         return OpenOutcome::Failed;
     }
     if (fresh && !CreateTable(why)) return OpenOutcome::Failed;
+    return PrepareQueries(why);
+}
 
+OpenOutcome SettingsStore::Impl::PrepareQueries(std::string& why) {
     for (std::size_t i = 0; i < kQueryCount; ++i) {
         if (sqlite3_prepare_v3(db, kQueryText[i], -1, SQLITE_PREPARE_PERSISTENT, &statements[i],
                                nullptr) != SQLITE_OK) {
@@ -276,6 +290,14 @@ OpenOutcome SettingsStore::Impl::CheckContent(std::string& why, bool& fresh) con
                              });
         rc != SQLITE_OK) {
         return failure(rc);
+    }
+    // SQLite reads a file shorter than its header as an empty database: one that is not empty
+    // on disk is not ours to replace.
+    std::error_code sizeError;
+    const auto bytes = std::filesystem::file_size(path, sizeError);
+    if (objects == 0 && !sizeError && bytes > 0 && bytes < 512) {
+        why = fmt::format("the file is {} bytes long, too short to be a settings store", bytes);
+        return OpenOutcome::Damaged;
     }
     fresh = objects == 0;
     if (!fresh && !(objects == 2 && ourTable && ourIndex && HasOurColumns())) {
@@ -436,10 +458,16 @@ bool SettingsStore::Open(const std::filesystem::path& file, Options options) {
     Close();
     m_impl->path = file;
     std::error_code ec;
-    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+    if (!options.readOnly && file.has_parent_path())
+        std::filesystem::create_directories(file.parent_path(), ec);
 
     std::string why;
     OpenOutcome outcome = m_impl->TryOpen(options, why);
+    if (outcome == OpenOutcome::Damaged && options.readOnly) {
+        m_impl->openProblem = "the file is damaged or not a settings store (" + why + ")";
+        m_impl->Release();
+        return false;
+    }
     if (outcome == OpenOutcome::Damaged) {
         m_impl->Release();
         std::filesystem::path aside;
@@ -454,11 +482,14 @@ bool SettingsStore::Open(const std::filesystem::path& file, Options options) {
         outcome = m_impl->TryOpen(options, why);
     }
     if (outcome != OpenOutcome::Ready) {
-        eng::log::error("# cannot open the settings store {}: {}; settings will not be kept",
-                      file.string(), why);
+        if (!options.readOnly)
+            eng::log::error("# cannot open the settings store {}: {}; settings will not be kept",
+                            file.string(), why);
+        m_impl->openProblem = why;
         m_impl->Release();
         return false;
     }
+    m_impl->openProblem.clear();
     eng::log::info("> settings store {} open", file.string());
     return true;
 }
@@ -472,6 +503,7 @@ void SettingsStore::Close() {
 }
 
 bool SettingsStore::IsOpen() const { return m_impl->db != nullptr; }
+const std::string& SettingsStore::OpenProblem() const { return m_impl->openProblem; }
 
 const std::filesystem::path& SettingsStore::Path() const { return m_impl->path; }
 

@@ -312,6 +312,7 @@ const DamageCase kDamageCases[] = {
          raw.Exec("CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL, value NOT NULL, "
                   "note TEXT); PRAGMA application_id=1413568082");
      }},
+    {"OneByte", [](const std::filesystem::path& file) { WriteBytes(file, std::string(1, '\x01')); }},
     {"ExtraTrigger",
      [](const std::filesystem::path& file) {
          FillStore(file);
