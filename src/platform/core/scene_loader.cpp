@@ -350,7 +350,7 @@ class Builder {
     r("active", active);
     r("static", isStatic);
     r("position", pos, Between(-kMaxExtent, kMaxExtent));
-    r("rotation", rot, Between(-kMaxExtent, kMaxExtent));
+    r("rotation", rot);
     r("scale", scale, Between(-kMaxExtent, kMaxExtent));
     if (auto it = j.find("layer"); it != j.end()) {
       const auto whole = [](const json& n) {

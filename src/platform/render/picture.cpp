@@ -87,7 +87,8 @@ bool CheckFile(const std::filesystem::path& file, std::string* error) {
 
 // The picture's kind and size from its first bytes, so that a picture too large is refused
 // before any pixel is decoded (a small file can declare a huge picture). Kinds other than
-// these are refused too: the decoder would otherwise guess at any bytes.
+// these are refused too: the decoder would otherwise guess at any bytes. GIF is not among
+// them: each of its frames declares a size of its own, which the header does not bound.
 struct BitmapHeader {
   const char* type = nullptr;  // SDL_image's name for it
   uint32_t width = 0, height = 0;
@@ -103,8 +104,6 @@ std::optional<BitmapHeader> ReadBitmapHeader(std::string_view bytes) {
   const size_t n = bytes.size();
   if (n >= 24 && std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0 && std::memcmp(b + 12, "IHDR", 4) == 0)
     return BitmapHeader{"PNG", Big32(b + 16), Big32(b + 20)};
-  if (n >= 10 && (std::memcmp(b, "GIF87a", 6) == 0 || std::memcmp(b, "GIF89a", 6) == 0))
-    return BitmapHeader{"GIF", Little16(b + 6), Little16(b + 8)};
   if (n >= 26 && b[0] == 'B' && b[1] == 'M') {
     const auto h = static_cast<int32_t>(Little32(b + 22));
     return BitmapHeader{"BMP", Little32(b + 18), h == INT32_MIN ? 0x80000000u : static_cast<uint32_t>(h < 0 ? -h : h)};
@@ -180,7 +179,7 @@ std::shared_ptr<Picture> Picture::FromBitmap(const std::filesystem::path& file, 
   }
   const std::optional<BitmapHeader> header = ReadBitmapHeader(*bytes);
   if (!header) {
-    *error = file.string() + ": not a PNG, JPEG, GIF or BMP picture";
+    *error = file.string() + ": not a PNG, JPEG or BMP picture";
     return nullptr;
   }
   if (header->width == 0 || header->height == 0 || header->width > kMaxSide || header->height > kMaxSide) {

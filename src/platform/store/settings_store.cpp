@@ -254,7 +254,9 @@ OpenOutcome SettingsStore::Impl::CheckContent(std::string& why, bool& fresh) con
         return IsDamage(rc) ? OpenOutcome::Damaged : OpenOutcome::Failed;
     };
     std::string check;
-    if (const int rc = Each("PRAGMA quick_check(1)",
+    // The full check, not quick_check: a store is a few pages, and quick_check passes files
+    // whose key index no longer matches the table, on which every later write fails.
+    if (const int rc = Each("PRAGMA integrity_check(1)",
                              [&](sqlite3_stmt* s) { check = ColumnText(s, 0); });
         rc != SQLITE_OK) {
         return failure(rc);

@@ -312,6 +312,12 @@ const DamageCase kDamageCases[] = {
          raw.Exec("CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL, value NOT NULL, "
                   "note TEXT); PRAGMA application_id=1413568082");
      }},
+    // Passes quick_check, yet its key index is out of step with the table: writes would fail.
+    {"IndexOutOfStep",
+     [](const std::filesystem::path& file) {
+         WriteBytes(file, ReadBytes(std::filesystem::path(TAVRIN_TEST_DATA) / ".." / "fuzz" / "corpus" /
+                                    "prefs_store" / "index-out-of-step.db"));
+     }},
     {"OneByte", [](const std::filesystem::path& file) { WriteBytes(file, std::string(1, '\x01')); }},
     {"ExtraTrigger",
      [](const std::filesystem::path& file) {
