@@ -8,14 +8,17 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <random>
 
 #include <nlohmann/json.hpp>
 
 #include "app/autoplay.h"
 #include "data/prefs_cli.h"
+#include "frame/config.h"
 #include "frame/game_settings.h"
 #include "platform/services/services.h"
 #include "promo/service_settings.h"
+#include "platform/core/data_limits.h"
 #include "platform/core/launch.h"
 #include "platform/core/log.h"
 #include "platform/core/resources.h"
@@ -35,6 +38,9 @@ bool ParseNumber(std::string_view s, T& out) {
 
 double Round4(double v) { return std::round(v * 10000.0) / 10000.0; }
 
+constexpr float kMaxScriptPixel = 100000.0f;
+constexpr size_t kMaxScriptBytes = 8u << 20;
+
 }  // namespace
 
 std::string UsageText() {
@@ -53,6 +59,8 @@ std::string UsageText() {
   --screenshot FILE    at the end, write the last frame as PNG
   --size WxH           screen size in pixels (headless default 1280x720)
   --stage N            the level stage (1 ... 90) the scene LevelGame opens first
+  --seed N             random numbers from seed N (headless runs use a fixed seed by default;
+                       a window draws one from the system at every launch)
   --autoplay           with --scene LevelGame: find shots that win the stage, print them
                        as an input script and play them (not with --input)
   --help               this text
@@ -119,6 +127,14 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
         return std::nullopt;
       }
       o.stage = n;
+    } else if (a == "--seed") {
+      auto v = need(i, a);
+      uint64_t n = 0;
+      if (!v || !ParseNumber(*v, n)) {
+        if (v) *error = "--seed needs a whole number of at least 0, not '" + std::string(*v) + "'";
+        return std::nullopt;
+      }
+      o.seed = n;
     } else if (a == "--autoplay") {
       o.autoplay = true;
     } else if (a == "--size") {
@@ -191,13 +207,25 @@ std::optional<std::vector<ScriptEvent>> ParseInputScript(std::string_view text, 
     else return fail("unknown event '" + std::string(kind) + "' (press, move, release, back, quit)");
     if (words.size() != 2 + wantArgs)
       return fail("'" + std::string(kind) + "' takes " + std::to_string(wantArgs) + " values");
-    if (wantArgs == 2 && (!ParseNumber(words[2], e.x) || !ParseNumber(words[3], e.y)))
-      return fail("expected x and y in pixels");
+    // Pointers far off the screen are still fine; not-a-number and infinity would reach the
+    // physics as positions.
+    const auto pixel = [](std::string_view w, float& v) {
+      return ParseNumber(w, v) && std::isfinite(v) && std::fabs(v) <= kMaxScriptPixel;
+    };
+    if (wantArgs == 2 && (!pixel(words[2], e.x) || !pixel(words[3], e.y)))
+      return fail("expected x and y in pixels (finite numbers within ±" + std::to_string(int(kMaxScriptPixel)) + ")");
     if (!events.empty() && e.time < events.back().time) return fail("times must not go backwards");
     events.push_back(e);
     if (end == text.size()) break;
   }
   return events;
+}
+
+uint64_t RunSeed(const Options& options) {
+  if (options.seed) return *options.seed;
+  if (options.headless) return eng::EngineConfig{}.seed;
+  std::random_device device;
+  return (static_cast<uint64_t>(device()) << 32) ^ device();
 }
 
 // -----------------------------------------------------------------------------------------------
@@ -210,9 +238,10 @@ Runtime::Runtime(const Options& options) : m_options(options) {
   eng::Screen::SetSize(options.width, options.height);
   eng::EngineConfig cfg;
   cfg.headless = options.headless;
+  cfg.seed = RunSeed(options);
   m_engine = std::make_unique<eng::Engine>(cfg);
   eng::CreateRegisteredSystems(*m_engine);
-  if (options.scene) eng::Launch::RequestStartScene(*options.scene);
+  if (options.scene) m_engine->startRequest().Ask(*options.scene);
   if (!options.configFile.empty()) eng::Launch::Set("config", options.configFile.string());
   if (options.stage) {
     // The start-up (Global waking) resets the stage to 1, and the level game reads it when it
@@ -248,7 +277,7 @@ void Runtime::Frame() {
   m_engine->Frame();
   // Whatever start-up scene request the game did not take, the app honours itself.
   if (m_engine->time().frameCount == 1)
-    if (auto scene = eng::Launch::TakeStartScene()) m_startOp = eng::SceneManager::LoadSceneAsync(*scene);
+    if (auto scene = m_engine->startRequest().Take()) eng::SceneManager::LoadScene(*scene);
 }
 
 void Runtime::FeedScript() {
@@ -343,21 +372,30 @@ int Main(int argc, char** argv) {
     std::fputs(UsageText().c_str(), stdout);
     return 0;
   }
+  // Before anything reads the configuration: it is read once and kept for the run. A file
+  // named on the command line that is not a configuration is a bad argument.
+  if (!options->configFile.empty()) {
+    if (const std::string problem = Config::FileProblem(options->configFile); !problem.empty()) {
+      std::fprintf(stderr, "tavrin: --config %s\n", problem.c_str());
+      return 2;
+    }
+    eng::Launch::Set("config", options->configFile.string());
+  }
   if (!options->command.empty()) {
     if (options->command.front() != "prefs") {
       std::fprintf(stderr, "tavrin: unknown command '%s' (see --help)\n", options->command.front().c_str());
       return 2;
     }
     eng::log::SetConsole(false);
-    if (!options->configFile.empty()) eng::Launch::Set("config", options->configFile.string());
     eng::Paths::SetDataDir(options->dataDir.empty() ? eng::Paths::DefaultDataDir() : options->dataDir);
     return tav::RunPrefsCommand(options->command, std::cout, std::cerr);
   }
   std::vector<ScriptEvent> script;
   if (!options->inputScript.empty()) {
-    auto text = eng::ReadFile(options->inputScript);
+    std::string why;
+    auto text = eng::ReadFileCapped(options->inputScript, kMaxScriptBytes, &why);
     if (!text) {
-      std::fprintf(stderr, "tavrin: cannot read the input script %s\n", options->inputScript.c_str());
+      std::fprintf(stderr, "tavrin: the input script %s %s\n", options->inputScript.c_str(), why.c_str());
       return 2;
     }
     auto parsed = ParseInputScript(*text, options->inputScript.string(), &error);
@@ -405,6 +443,16 @@ int Main(int argc, char** argv) {
     script = std::move(solved.script);
   }
 
+  {
+    const std::filesystem::path data = options->dataDir.empty() ? eng::Paths::DefaultDataDir() : options->dataDir;
+    std::error_code ec;
+    std::filesystem::create_directories(data, ec);
+    if (!std::filesystem::is_directory(data, ec)) {
+      std::fprintf(stderr, "tavrin: the data folder %s cannot be made: %s\n", data.c_str(),
+                   ec ? ec.message().c_str() : "a file is in its place");
+      return 1;
+    }
+  }
   Runtime rt(*options);
   eng::Services::InstallDefaults(tav::MakeServiceSettings());
   rt.SetScript(std::move(script));

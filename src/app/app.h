@@ -25,8 +25,13 @@ struct Options {
   int width = 1280, height = 720;
   std::optional<int> stage;  // the level stage the scene "LevelGame" opens first
   bool autoplay = false;     // solve that stage and play the found shots
+  std::optional<uint64_t> seed;  // random numbers; default: fixed headless, from the system in a window
   std::vector<std::string> command;  // a sub-command such as "prefs list"
 };
+
+/// The seed of the engine's random numbers for a run: the given one, else a fixed one headless
+/// (runs repeat), else one from the operating system (each launch plays differently).
+uint64_t RunSeed(const Options& options);
 
 /// Parses argv; on bad arguments returns nullopt and fills `error`.
 std::optional<Options> ParseOptions(int argc, char** argv, std::string* error);
@@ -67,7 +72,7 @@ class Runtime {
   void Back();
   [[nodiscard]] std::string DumpJson() const;
   /// True once a scene asked for on the command line has failed to load.
-  [[nodiscard]] bool startSceneFailed() const { return m_startOp && m_startOp->failed(); }
+  [[nodiscard]] bool startSceneFailed() const { return m_engine->startRequest().failed(); }
   void Shutdown();
 
  private:
@@ -77,7 +82,6 @@ class Runtime {
   size_t m_nextEvent = 0;
   float m_lastX = 0, m_lastY = 0;
   bool m_shutDown = false;
-  eng::AsyncHandle m_startOp;
   eng::EventSubscription m_stageHook;
 };
 

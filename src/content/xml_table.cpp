@@ -2,6 +2,8 @@
 
 #include <pugixml.hpp>
 
+#include "platform/core/data_limits.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -131,6 +133,8 @@ void XmlRow::Report(std::string_view message, bool rejects, std::optional<int> l
 
 namespace {
 
+constexpr int kMaxXmlDepth = eng::limits::kMaxNesting;
+
 class LineIndex {
  public:
   explicit LineIndex(std::string_view text) {
@@ -164,12 +168,16 @@ std::size_t EndOfStartTag(std::string_view text, std::size_t from) {
   return std::string_view::npos;
 }
 
-void CollectRows(pugi::xml_node parent, const char* buffer, std::size_t errorOffset,
+// Rows in document order, walked without recursion: a table nested thousands deep must not
+// overflow the stack. Elements below the nesting limit are reported once and skipped.
+void CollectRows(pugi::xml_node root, const char* buffer, std::size_t errorOffset,
                  std::string_view text, const LineIndex& lines, const std::string& file,
                  Diagnostics& diag, std::vector<XmlRow>& rows) {
-  for (pugi::xml_node node = parent.first_child(); node; node = node.next_sibling()) {
-    if (node.type() != pugi::node_element) continue;
-    if (std::string_view(node.name()) == "Object") {
+  bool reportedDepth = false;
+  int depth = 1;
+  pugi::xml_node node = root.first_child();
+  while (node) {
+    if (node.type() == pugi::node_element && std::string_view(node.name()) == "Object") {
       const auto nameOffset = static_cast<std::size_t>(node.name() - buffer);
       const int line = lines.LineOf(nameOffset);
       const std::size_t tagEnd = EndOfStartTag(text, nameOffset);
@@ -185,7 +193,24 @@ void CollectRows(pugi::xml_node parent, const char* buffer, std::size_t errorOff
       }
       rows.emplace_back(file, line, std::move(attributes), diag);
     }
-    CollectRows(node, buffer, errorOffset, text, lines, file, diag, rows);
+    pugi::xml_node child = node.type() == pugi::node_element ? node.first_child() : pugi::xml_node();
+    if (child && depth >= kMaxXmlDepth) {
+      if (!reportedDepth)
+        diag.push_back({file, lines.LineOf(static_cast<std::size_t>(node.name() - buffer)),
+                        "elements nested more than " + std::to_string(kMaxXmlDepth) + " deep (inner ones skipped)"});
+      reportedDepth = true;
+      child = pugi::xml_node();
+    }
+    if (child) {
+      node = child;
+      ++depth;
+      continue;
+    }
+    while (node && !node.next_sibling() && node.parent() != root) {
+      node = node.parent();
+      --depth;
+    }
+    node = node ? node.next_sibling() : node;
   }
 }
 

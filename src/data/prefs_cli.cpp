@@ -96,9 +96,14 @@ int RunPrefsCommand(const std::vector<std::string>& args, std::ostream& out, std
     err << "prefs: no settings store at " << file.string() << " (is --data-dir right?)\n";
     return 1;
   }
+  PrefsStore::ReadOnly(true);
+  struct Writable {
+    ~Writable() { PrefsStore::ReadOnly(false); }
+  } writableAfter;
   eng::SettingsStore& store = PrefsStore::Get();
   if (!store.IsOpen()) {
-    err << "prefs: the settings store at " << file.string() << " could not be opened (see the log)\n";
+    err << "prefs: the settings store at " << file.string() << " cannot be read: " << store.OpenProblem()
+        << " (left as it is)\n";
     return 1;
   }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <vector>
 
@@ -33,6 +34,20 @@ eng::SettingsStore& Store() { return PrefsStore::Get(); }
 std::string Numbered(std::string_view prefix, int n) { return fmt::format("{}{}", prefix, n); }
 std::string CheckKey(std::string_view key) { return fmt::format("{}{}", key, PrefsManager::SUFFIX_ENCRYPTION_CHECK); }
 std::string UsedKey(std::string_view key) { return fmt::format("{}{}", key, PrefsManager::SUFFIX_USED_KEY); }
+
+// Older releases wrote some numbers as text ('12'), under either type name; they are read as
+// the numbers they stand for, or the fallback when they are not whole numbers.
+int LegacyInt(std::string_view key, int fallback) {
+  const std::optional<eng::SettingsStore::Entry> row = Store().GetEntry(key);
+  if (!row || row->type == "float") return fallback;
+  std::string_view text = row->value;
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  int value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return fallback;
+  return value;
+}
 
 std::string AlnumProblem(const std::string& s, std::size_t length) {
   if (s.size() != length) return fmt::format("must be {} characters long, not {}", length, s.size());
@@ -183,7 +198,7 @@ bool PrefsManager::INSTALL_APK_VERSION(int nVersion) { return EncyptSetInt(KEY_I
 
 int PrefsManager::USER_LEVEL() {
   if (Store().HasKey(KEY_USER_LEVEL)) return EncyptGetInt(KEY_USER_LEVEL, 1);
-  const int legacy = Store().GetInt(KEY_LEGACY_LEVEL, 1);
+  const int legacy = LegacyInt(KEY_LEGACY_LEVEL, 1);
   (void)EncyptSetInt(KEY_USER_LEVEL, legacy);
   return legacy;
 }
@@ -202,7 +217,7 @@ bool PrefsManager::USER_LEVEL(int nLevel) { return SetIfChanged(KEY_USER_LEVEL, 
 
 int PrefsManager::USER_GOLD() {
   if (Store().HasKey(KEY_USER_GOLD)) return EncyptGetInt(KEY_USER_GOLD, 0);
-  return Store().GetInt(KEY_LEGACY_GOLD, 0);
+  return LegacyInt(KEY_LEGACY_GOLD, 0);
 }
 
 bool PrefsManager::USER_GOLD(int nGold) { return SetIfChanged(KEY_USER_GOLD, nGold); }
@@ -217,7 +232,7 @@ bool PrefsManager::SetHaveBow(int nBowNo) { return EncyptSetInt(Numbered(KEY_USE
 int PrefsManager::GetLevelScore(int nStageNo) {
   const std::string key = Numbered(KEY_USER_STAGE_SCORE_, nStageNo);
   if (Store().HasKey(key)) return EncyptGetInt(key, 0);
-  return Store().GetInt(Numbered(KEY_LEGACY_STAGE_SCORE_, nStageNo), 0);
+  return LegacyInt(Numbered(KEY_LEGACY_STAGE_SCORE_, nStageNo), 0);
 }
 
 int PrefsManager::USER_STAGE_BEST_SCORE() { return GetLevelScore(GameSettings::STAGE_NO()); }

@@ -13,6 +13,7 @@ struct Holder {
   eng::SettingsStore store;
   // The data folder the store was opened (or failed to open) for; empty when closed.
   std::string folder;
+  bool readOnly = false;
 };
 
 Holder& TheHolder() {
@@ -30,15 +31,23 @@ eng::SettingsStore& PrefsStore::Get() {
   if (h.folder == eng::Paths::DataDir().native()) return h.store;
   h.store.Close();
   h.folder = eng::Paths::DataDir().native();
-  if (!h.store.Open(File())) {
-    eng::log::error("# settings store {} could not be opened: progress is neither read nor saved this run",
-                    File().string());
+  eng::SettingsStore::Options options;
+  options.readOnly = h.readOnly;
+  if (!h.store.Open(File(), options)) {
+    if (!h.readOnly)
+      eng::log::error("# settings store {} could not be opened: progress is neither read nor saved this run",
+                      File().string());
     return h.store;
   }
   // Subscribed per opening: an engine that is destroyed without quitting takes its handlers
   // with it, so there is nothing to unsubscribe.
   if (eng::Engine* engine = eng::Engine::current()) engine->quitting().Subscribe([] { PrefsStore::Close(); });
   return h.store;
+}
+
+void PrefsStore::ReadOnly(bool on) {
+  Close();
+  TheHolder().readOnly = on;
 }
 
 void PrefsStore::Close() {

@@ -14,6 +14,9 @@ class PrefsStore {
   // writes answer false) and opening is not retried until Close() or a new data folder.
   [[nodiscard]] static eng::SettingsStore& Get();
   static void Close();
+  // While on, the store is opened only to be read (the save inspector): never created,
+  // changed or moved aside. Either way the store is closed, to be opened again on next use.
+  static void ReadOnly(bool on);
   [[nodiscard]] static std::filesystem::path File();
 };
 

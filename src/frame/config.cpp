@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/data_limits.h"
 #include "platform/core/launch.h"
 #include "platform/core/log.h"
 #include "platform/core/resources.h"
@@ -41,11 +42,18 @@ std::optional<Layer> ParseLayer(std::string_view text, std::string_view name) {
       duplicates.push_back(parsed.get<std::string>());
     return true;
   };
+  if (std::string deep = eng::JsonNestingProblem(text); !deep.empty()) {
+    eng::log::error("# config {}: {}; the file is ignored", name, deep);
+    return std::nullopt;
+  }
   json root;
   try {
     root = json::parse(text.begin(), text.end(), callback);
   } catch (const json::parse_error& e) {
     eng::log::error("# config {}:{}: not valid JSON ({}); the file is ignored", name, LineAt(text, e.byte), e.what());
+    return std::nullopt;
+  } catch (const json::exception& e) {  // a number beyond the range of a double
+    eng::log::error("# config {}: {}; the file is ignored", name, e.what());
     return std::nullopt;
   }
   if (!root.is_object()) {
@@ -157,9 +165,10 @@ Config Config::Load(const fs::path& defaults, const std::optional<fs::path>& dep
       if (required) eng::log::error("# config {}: no such file; its settings are not used", file.string());
       return;
     }
-    std::optional<std::string> text = eng::ReadFile(file);
+    std::string why;
+    std::optional<std::string> text = eng::ReadFileCapped(file, eng::limits::kMaxDataFileBytes, &why);
     if (!text) {
-      eng::log::error("# config {}: cannot be read; its settings are not used", file.string());
+      eng::log::error("# config {}: {}; its settings are not used", file.string(), why);
       return;
     }
     if (std::optional<Layer> layer = ParseLayer(*text, file.string()))
@@ -179,6 +188,14 @@ Config Config::FromTexts(std::string_view defaultsText, std::string_view default
   if (std::optional<Layer> layer = ParseLayer(defaultsText, defaultsName))
     config.m_impl->layers.push_back(*std::move(layer));
   return config;
+}
+
+std::string Config::FileProblem(const fs::path& file) {
+  std::string why;
+  const std::optional<std::string> text = eng::ReadFileCapped(file, eng::limits::kMaxDataFileBytes, &why);
+  if (!text) return file.string() + ": " + why;
+  if (!ParseLayer(*text, file.string())) return file.string() + ": not a JSON object of settings (see the log)";
+  return {};
 }
 
 bool Config::Has(std::string_view key) const {

@@ -32,6 +32,8 @@ class Config {
   [[nodiscard]] static std::uint64_t Generation();
 
   // The shipped defaults and the deployment's file, if there is one.
+  /// Empty when `file` is a readable configuration file; else what is wrong, naming it.
+  [[nodiscard]] static std::string FileProblem(const std::filesystem::path& file);
   [[nodiscard]] static std::filesystem::path DefaultsFile();
   [[nodiscard]] static std::optional<std::filesystem::path> DeploymentFile();
 

@@ -7,7 +7,7 @@
 #include "frame/game_settings.h"
 #include "frame/global.h"
 #include "platform/core/component_registry.h"
-#include "platform/core/launch.h"
+#include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/resources.h"
 
@@ -82,11 +82,9 @@ void LoginManager::Start() {
   // A scene asked for on the command line takes the place of the usual first one. One that does
   // not exist is left to the app, which reports it and ends the run.
   std::string next = FirstSceneName();
-  if (auto asked = eng::Launch::TakeStartScene()) {
-    if (eng::Resources::Find("scenes/" + *asked, {".json"}))
-      next = *asked;
-    else
-      eng::Launch::RequestStartScene(*asked);
+  if (eng::Engine* engine = eng::Engine::current()) {
+    eng::StartRequest& asked = engine->startRequest();
+    if (asked.pending() && eng::Resources::Find("scenes/" + asked.scene(), {".json"})) next = *asked.Take();
   }
   eng::log::info("> start-up done, going to \"{}\"", next);
   // A scene that is missing (the special lobby before it exists) must not leave the player on

@@ -51,6 +51,30 @@ TEST(OptionsTest, BadArgumentsSayWhat) {
   }
 }
 
+TEST(OptionsTest, SeedIsGivenFixedHeadlessAndFreshInAWindow) {
+  std::string err;
+  auto given = Parse({"--seed", "42"}, &err);
+  ASSERT_TRUE(given) << err;
+  EXPECT_EQ(tav::app::RunSeed(*given), 42u);
+  EXPECT_FALSE(Parse({"--seed", "-3"}, &err));
+  EXPECT_NE(err.find("--seed needs a whole number"), std::string::npos) << err;
+
+  tav::app::Options headless;
+  headless.headless = true;
+  EXPECT_EQ(tav::app::RunSeed(headless), tav::app::RunSeed(headless)) << "headless runs repeat";
+  const tav::app::Options window;
+  EXPECT_NE(tav::app::RunSeed(window), tav::app::RunSeed(window)) << "each windowed launch plays differently";
+
+  // The engine of a run draws from the run's seed.
+  tav::test::TempDir dir;
+  tav::app::Options o = *given;
+  o.headless = true;
+  o.dataDir = dir.path();
+  tav::app::Runtime rt(o);
+  eng::Rng expected(42);
+  EXPECT_EQ(rt.engine().rng().Next(), expected.Next());
+}
+
 TEST(InputScriptTest, ParsesEventsAndNamesTheBadLine) {
   std::string err;
   auto ok = tav::app::ParseInputScript("# a comment\n0.5 press 10 20\n0.6 move 11 21  # trailing\n\n0.7 release\n1 back\n2 quit\n",
@@ -75,8 +99,8 @@ TEST(InputScriptTest, ParsesEventsAndNamesTheBadLine) {
   }
 }
 
-int RunTavrin(const std::string& args) {
-  const std::string cmd = std::string(TAVRIN_BINARY) + " " + args + " >/dev/null 2>&1";
+int RunTavrin(const std::string& args, const std::string& env = "") {
+  const std::string cmd = env + " " + std::string(TAVRIN_BINARY) + " " + args + " >/dev/null 2>&1";
   const int rc = std::system(cmd.c_str());
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
@@ -92,6 +116,20 @@ TEST(BinaryTest, ExitStatusAndRepeatableDumps) {
   EXPECT_EQ(RunTavrin("--frames x"), 2);
   EXPECT_EQ(RunTavrin("--headless --input " + (d / "bad.txt").string()), 2);
   EXPECT_EQ(RunTavrin("--headless --data-dir " + (d / "data").string() + " --scene NoSuchScene --frames 3"), 1);
+  {
+    // A scene file that exists but does not load is as much an error as a missing one.
+    const auto res = d / "res";
+    std::filesystem::create_directories(res / "scenes");
+    for (const auto& entry : std::filesystem::directory_iterator(eng::Resources::Root()))
+      if (entry.path().filename() != "scenes")
+        std::filesystem::create_symlink(entry.path(), res / entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(eng::Resources::Root() / "scenes"))
+      std::filesystem::create_symlink(entry.path(), res / "scenes" / entry.path().filename());
+    std::ofstream(res / "scenes" / "Broken.json") << R"({"objects": [{"name": "A", "bogus": 1}]})";
+    EXPECT_EQ(RunTavrin("--headless --data-dir " + (d / "data").string() + " --scene Broken --frames 30",
+                        "TAVRIN_RESOURCES=" + res.string()),
+              1);
+  }
   const std::string common = "--headless --data-dir " + (d / "data").string() + " --seconds 1.5 --input " +
                              (d / "in.txt").string() + " --dump ";
   ASSERT_EQ(RunTavrin(common + (d / "a.json").string()), 0);
@@ -101,6 +139,47 @@ TEST(BinaryTest, ExitStatusAndRepeatableDumps) {
   ASSERT_TRUE(a && b);
   EXPECT_NE(a->find("\"scenes\""), std::string::npos);
   EXPECT_EQ(*a, *b) << "two headless runs of the same script must dump the same";
+}
+
+// Bad files and folders named on the command line end the run before it starts: 2 for a bad
+// argument or input script, 1 for a data folder that cannot be made. Never a signal.
+TEST(BinaryTest, BadFilesOnTheCommandLineEndTheRunWithAStatus) {
+  tav::test::TempDir dir;
+  const auto d = dir.path();
+  std::ofstream(d / "garbage.json") << "\x01\x02 not json";
+  std::ofstream(d / "huge-number.json") << R"({"video_ads": {"countdown_seconds": 1e999}})";
+  std::ofstream(d / "nan.txt") << "0.1 press nan 300\n0.2 release\n";
+  std::ofstream(d / "inf.txt") << "0.1 press 300 inf\n";
+  std::ofstream(d / "a-file") << "x";
+  const std::string run = "--headless --frames 2 --data-dir " + (d / "data").string() + " ";
+  struct Case {
+    std::string args;
+    int status;
+  };
+  const Case cases[] = {
+      {run + "--config " + (d / "missing.json").string(), 2},
+      {run + "--config " + d.string(), 2},
+      {run + "--config " + (d / "garbage.json").string(), 2},
+      {run + "--config " + (d / "huge-number.json").string(), 2},
+      {run + "--input " + d.string(), 2},
+      {run + "--input /dev/zero", 2},
+      {run + "--input " + (d / "nan.txt").string(), 2},
+      {run + "--input " + (d / "inf.txt").string(), 2},
+      {"--headless --frames 2 --data-dir " + (d / "a-file" / "data").string(), 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RunTavrin(c.args), c.status) << c.args;
+}
+
+// The solver's runs and the run it plays use the configuration given on the command line
+// (here: where analytics lines go), not the one found before the option was taken in.
+TEST(BinaryTest, AutoplayHonoursTheGivenConfiguration) {
+  tav::test::TempDir dir;
+  const auto d = dir.path();
+  std::ofstream(d / "config.json") << R"({"analytics": {"file": "mine.jsonl"}})";
+  ASSERT_EQ(RunTavrin("--headless --scene LevelGame --stage 1 --autoplay --seconds 8 --config " +
+                      (d / "config.json").string() + " --data-dir " + (d / "data").string()),
+            0);
+  EXPECT_TRUE(std::filesystem::exists(d / "data" / "mine.jsonl"));
 }
 
 TEST(HarnessTest, PointerReachesInputInScreenPixels) {

@@ -82,6 +82,26 @@ TEST(XmlTable, EveryObjectElementAtAnyDepthIsARowInDocumentOrder) {
   EXPECT_EQ(lines, (std::vector<int>{2, 4, 4, 7}));
 }
 
+// Nesting thousands deep must neither overflow the stack nor lose the rows around it.
+TEST(XmlTable, DeepNestingIsReportedOnceAndTheRowsAroundItStay) {
+  std::string xml = "<Table>\n<Object n=\"1\"/>\n";
+  for (int i = 0; i < 20000; ++i) xml += "<G>";
+  xml += "<Object n=\"2\"/>";
+  for (int i = 0; i < 20000; ++i) xml += "</G>";
+  xml += "\n<Object n=\"3\"/>\n</Table>\n";
+  Diagnostics diag;
+  XmlTable table(xml, "deep.xml", diag);
+  std::vector<int> values;
+  for (XmlRow& row : table.Rows()) {
+    int n = 0;
+    EXPECT_TRUE(row.Read("n", n));
+    values.push_back(n);
+  }
+  EXPECT_EQ(values, (std::vector<int>{1, 3}));
+  ASSERT_EQ(diag.size(), 1u);
+  EXPECT_EQ(diag[0].Text().rfind("deep.xml:3: elements nested more than", 0), 0u) << diag[0].Text();
+}
+
 TEST(XmlTable, AbsentAttributeLeavesTheDefaultAndMalformedOneRejectsTheRowAtItsLine) {
   const std::string_view xml =
       "<T>\n"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 
 #include "data/prefs_manager.h"
 #include "data/prefs_store.h"
+#include "platform/core/resources.h"
 #include "player_data_fixture.h"
 
 namespace tav {
@@ -114,6 +116,31 @@ TEST_F(PrefsCliTest, AMissingStoreIsReportedAndNotCreated) {
   EXPECT_EQ(Run({"list"}), 1);
   EXPECT_NE(m_err.str().find((elsewhere / "prefs.db").string()), std::string::npos) << m_err.str();
   EXPECT_FALSE(std::filesystem::exists(elsewhere / "prefs.db"));
+}
+
+// The inspector reads a damaged or foreign store as it is: it says what it found, answers 1,
+// and leaves the file where and as it was.
+TEST_F(PrefsCliTest, ADamagedStoreIsReportedAndLeftAsItIs) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"garbage", std::string(4096, 'Z')},
+      {"one byte", std::string(1, '\0')},
+  };
+  for (const auto& [what, bytes] : cases) {
+    SCOPED_TRACE(what);
+    PrefsStore::Close();
+    const std::filesystem::path folder = m_temp.path() / "damaged";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "prefs.db", std::ios::binary) << bytes;
+    eng::Paths::SetDataDir(folder);
+    EXPECT_EQ(Run({"list"}), 1);
+    EXPECT_NE(m_err.str().find("cannot be read"), std::string::npos) << m_err.str();
+    EXPECT_TRUE(m_out.str().empty()) << m_out.str();
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"prefs.db"});
+    EXPECT_EQ(eng::ReadFile(folder / "prefs.db"), bytes);
+  }
 }
 
 }  // namespace

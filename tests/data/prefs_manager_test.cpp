@@ -162,6 +162,27 @@ TEST_F(PrefsManagerTest, OlderReleaseLevelIsMigratedAndItsGoldReadUntilTheFirstC
   EXPECT_EQ(P::USER_LEVEL(), 12);
 }
 
+// Older releases sometimes stored their numbers as text; those carry over as the numbers.
+TEST_F(PrefsManagerTest, OlderReleaseNumbersWrittenAsTextAreMigrated) {
+  struct Case {
+    const char* type;
+    const char* sqlValue;
+    int level;
+  };
+  const Case cases[] = {
+      {"int", "'12'", 12}, {"string", "'12'", 12}, {"string", "' 7 '", 7}, {"int", "12", 12},
+      {"string", "'twelve'", 1}, {"string", "'12abc'", 1}, {"float", "12.5", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + c.sqlValue);
+    Exec("DELETE FROM prefs");
+    PutRow("levelReached", c.type, c.sqlValue);
+    PutRow("gold", c.type, c.sqlValue);
+    EXPECT_EQ(P::USER_LEVEL(), c.level);
+    EXPECT_EQ(P::USER_GOLD(), c.level == 1 ? 0 : c.level);
+  }
+}
+
 // Setting the gold to 0 while only the older release's gold exists must still be saved, or
 // the spent gold would come back.
 TEST_F(PrefsManagerTest, SpendingAllOfTheOlderReleasesGoldIsSaved) {

@@ -60,7 +60,7 @@ TEST_P(StartUpTest, RecordsTheInstallVersionAndChoosesTheFirstScene) {
   if (c.userLevel) PrefsManager::USER_LEVEL(*c.userLevel);
   if (c.installVersion) PrefsManager::INSTALL_APK_VERSION(*c.installVersion);
   if (c.lastSpecial) PrefsManager::CLIENT_LAST_SPECIAL(*c.lastSpecial);
-  if (c.commandLineScene) eng::Launch::RequestStartScene(c.commandLineScene);
+  if (c.commandLineScene) h.engine().startRequest().Ask(c.commandLineScene);
 
   ASSERT_TRUE(h.LoadScene("Start"));
   EXPECT_EQ(eng::Screen::sleepTimeout(), eng::kSleepNever);
@@ -79,7 +79,7 @@ TEST_P(StartUpTest, RecordsTheInstallVersionAndChoosesTheFirstScene) {
   EXPECT_EQ(CommonManager::GetSceneName(), landed);
   EXPECT_TRUE(cm->IsPreScneEmpty()) << "a refused scene is not recorded";
   EXPECT_EQ(GameSettings::SPECIAL_eNO(), c.wantSpecial);
-  EXPECT_FALSE(eng::Launch::HasStartScene());
+  EXPECT_FALSE(h.engine().startRequest().pending());
   // The one-time copies survived the change.
   EXPECT_NE(MsgBox::existing(), nullptr);
   EXPECT_EQ(eng::FindObjectsOfType<MsgBox>(true).size(), 1u);
@@ -139,7 +139,7 @@ TEST(StartUp, HeadlessRunFromTheFirstSceneReachesTheLobbyAndChangesOn) {
 TEST(StartUp, MissingCommandLineSceneIsLeftToTheAppToReport) {
   eng::Launch::Clear();
   test::Harness h;
-  eng::Launch::RequestStartScene("NoSuchScene");
+  h.engine().startRequest().Ask("NoSuchScene");
   ASSERT_TRUE(h.LoadScene("Start"));
   h.Frames(3);
   EXPECT_EQ(CommonManager::GetSceneName(), "Lobby");

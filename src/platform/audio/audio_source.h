@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/fields.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/component.h"
 
@@ -21,7 +22,7 @@ class AudioSource : public Component {
   template <class V>
   void Fields(V& v) {
     v("clip", m_clipName);
-    v("volume", m_volume);
+    v("volume", m_volume, Between(0, 1));
     v("loop", m_loop);
     v("mute", m_mute);
     v("playOnAwake", m_playOnAwake);

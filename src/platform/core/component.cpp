@@ -22,6 +22,10 @@ void Component::enabled(bool on) {
   if (Engine* e = Engine::current()) e->ComponentEnabledChanged(this, on);
 }
 
+bool Component::destroyPending() const {
+  return m_destroyed || m_destroyPending || !m_go || m_go->destroyPending();
+}
+
 bool Component::isActiveAndEnabled() const {
   return m_enabled && !m_destroyed && m_go && m_go->activeInHierarchy();
 }

@@ -47,6 +47,9 @@ class Component {
   [[nodiscard]] bool enabled() const { return m_enabled; }
   void enabled(bool on);
   [[nodiscard]] bool isActiveAndEnabled() const;
+  /// True from the moment it, or its object, is asked to be destroyed (it may live on to the
+  /// end of the frame): lookups skip it.
+  [[nodiscard]] bool destroyPending() const;
   [[nodiscard]] HandleId handleId() const { return m_id; }
   [[nodiscard]] virtual std::string_view typeName() const = 0;
   [[nodiscard]] virtual const MethodTable& methodTable() const = 0;
@@ -112,6 +115,7 @@ class Component {
   bool m_started = false;
   bool m_startQueued = false;
   bool m_destroyed = false;
+  bool m_destroyPending = false;
   bool m_inScheduler = false;
   bool m_noUpdate = false, m_noFixed = false, m_noLate = false;
 };

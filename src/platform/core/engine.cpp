@@ -485,12 +485,18 @@ void Engine::DestroyComponentNow(Component* c) {
 
 void Engine::QueueDestroy(GameObject* go, float delay) {
   if (go->m_dead) return;
-  if (delay <= 0) go->m_destroyPending = true;
+  if (delay <= 0) {
+    // The whole subtree goes with it, so lookups must skip the children too.
+    std::vector<GameObject*> subtree;
+    CollectSubtree(go, subtree);
+    for (GameObject* g : subtree) g->m_destroyPending = true;
+  }
   m_pendingDestroy.push_back({ObjectRef(go), {}, delay > 0 ? m_time.time + delay : -1.0});
 }
 
 void Engine::QueueDestroy(Component* c) {
   if (c->m_destroyed) return;
+  c->m_destroyPending = true;
   m_pendingDestroy.push_back({{}, Ref<Component>(c), -1.0});
 }
 
@@ -564,6 +570,7 @@ bool Engine::LoadSceneNow(std::string_view name, LoadSceneMode mode) {
       for (GameObject* r : std::vector<GameObject*>(scene->m_roots)) DestroyObjectNow(r);
       FreeGraveyard();
       log::error("scene '{}' was not loaded: {}", name, error);
+      m_startRequest.SceneLoaded(name, false);
       return false;
     }
   }
@@ -576,6 +583,7 @@ bool Engine::LoadSceneNow(std::string_view name, LoadSceneMode mode) {
   if (!m_activeScene) m_activeScene = scene;
   for (GameObject* r : std::vector<GameObject*>(scene->m_roots)) SceneLoader::Wake(r);
   log::info("> scene loaded: {}", name);
+  m_startRequest.SceneLoaded(name, true);
   SceneManager::sceneLoaded().Raise(scene, mode);
   return true;
 }

@@ -23,6 +23,7 @@
 #include "platform/core/main_queue.h"
 #include "platform/core/random.h"
 #include "platform/core/scene.h"
+#include "platform/core/start_request.h"
 #include "platform/core/time.h"
 #include "platform/input/input.h"
 
@@ -86,6 +87,8 @@ class Engine {
   [[nodiscard]] InputState& input() { return m_input; }
   [[nodiscard]] Rng& rng() { return m_rng; }
   [[nodiscard]] MainQueue& mainQueue() { return m_mainQueue; }
+  /// The scene the command line asked to start in, and how loading it went.
+  [[nodiscard]] StartRequest& startRequest() { return m_startRequest; }
 
   // Quitting: the frame in progress ends cleanly, then the app loop stops.
   void RequestQuit() { m_quitRequested = true; }
@@ -193,6 +196,7 @@ class Engine {
   InputState m_input;
   Rng m_rng;
   MainQueue m_mainQueue;
+  StartRequest m_startRequest;
   std::vector<std::unique_ptr<EngineSystem>> m_systems;
   Event<> m_quitting;
 

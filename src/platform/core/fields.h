@@ -13,8 +13,10 @@
 // Values are checked strictly: a wrong type, an unknown field or a reference to nothing is an
 // error naming the file, the object, the component and the field.
 #include <array>
+#include <cmath>
 #include <concepts>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -42,6 +44,22 @@ class TemplateRef {
  private:
   std::string m_name;
 };
+
+/// The range a number read from data must lie in, the same the field's setter asks for.
+/// Every number must also be finite and fit the field's type; these add the field's own range.
+struct Limits {
+  double min = -std::numeric_limits<double>::infinity();
+  double max = std::numeric_limits<double>::infinity();
+  bool minExclusive = false;
+  [[nodiscard]] bool Holds(double v) const { return (minExclusive ? v > min : v >= min) && v <= max; }
+  [[nodiscard]] std::string Text() const;
+};
+[[nodiscard]] constexpr Limits AtLeast(double min) { return {min}; }
+[[nodiscard]] constexpr Limits Above(double min) { return {min, std::numeric_limits<double>::infinity(), true}; }
+[[nodiscard]] constexpr Limits Between(double min, double max) { return {min, max}; }
+/// Sizes and extents on screen or in the world: large enough for any stage, small enough that
+/// drawing never overflows a pixel coordinate.
+inline constexpr double kMaxExtent = 1.0e5;
 
 /// Bad data: carries the full location in its message.
 class DataError : public std::runtime_error {
@@ -88,6 +106,22 @@ class FieldReader {
     if (it == m_obj.end()) return;
     Read(*it, value, name);
   }
+  /// A number (or each part of a pair) that must lie within `limits`.
+  template <class T>
+  void operator()(std::string_view name, T& value, Limits limits) {
+    m_known.emplace_back(name);
+    auto it = m_obj.find(std::string(name));
+    if (it == m_obj.end()) return;
+    T read = value;
+    Read(*it, read, name);
+    if constexpr (std::is_same_v<T, Vec2>) {
+      CheckLimits(read.x, limits, name);
+      CheckLimits(read.y, limits, name);
+    } else {
+      CheckLimits(static_cast<double>(read), limits, name);
+    }
+    value = read;
+  }
   /// Reports keys that no field claimed. `extra` are keys the caller has handled itself.
   void Finish(std::initializer_list<std::string_view> extra = {}) const;
   [[nodiscard]] LoadContext& context() { return m_ctx; }
@@ -104,25 +138,24 @@ class FieldReader {
     requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
   void Read(const nlohmann::json& j, T& v, std::string_view f) {
     if (!j.is_number_integer()) m_ctx.Fail(f, "expected a whole number");
-    if constexpr (std::is_unsigned_v<T>) {
-      if (j.is_number_unsigned() || j.get<int64_t>() >= 0) {
-        v = j.get<T>();
-        return;
-      }
-      m_ctx.Fail(f, "expected a whole number of at least 0");
-    } else {
-      v = j.get<T>();
-    }
+    using L = std::numeric_limits<T>;
+    const bool fits = j.is_number_unsigned()
+                          ? j.get<uint64_t>() <= static_cast<uint64_t>(L::max())
+                          : j.get<int64_t>() >= static_cast<int64_t>(L::min()) &&
+                                (j.get<int64_t>() < 0 || static_cast<uint64_t>(j.get<int64_t>()) <= L::max());
+    if (!fits)
+      m_ctx.Fail(f, "expected a whole number from " + std::to_string(L::min()) + " to " + std::to_string(L::max()));
+    v = static_cast<T>(j.is_number_unsigned() ? static_cast<int64_t>(j.get<uint64_t>()) : j.get<int64_t>());
   }
   template <std::floating_point T>
   void Read(const nlohmann::json& j, T& v, std::string_view f) {
-    if (!j.is_number()) m_ctx.Fail(f, "expected a number");
-    v = j.get<T>();
+    v = static_cast<T>(Number(j, f, static_cast<double>(std::numeric_limits<T>::max())));
   }
   template <class E>
     requires std::is_enum_v<E>
   void Read(const nlohmann::json& j, E& v, std::string_view f) {
-    if constexpr (requires { EnumNames<E>::names; }) {
+    static_assert(requires { EnumNames<E>::names; }, "an enum read from data needs EnumNames<E>::names");
+    {
       if (j.is_string()) {
         const auto s = j.get<std::string>();
         int i = 0;
@@ -137,7 +170,15 @@ class FieldReader {
       }
     }
     if (!j.is_number_integer()) m_ctx.Fail(f, "expected a whole number (enum)");
-    v = static_cast<E>(j.get<int>());
+    // Only numbers that stand for a value: a cast of any other would make an enum value the
+    // code never handles.
+    const int64_t n = !j.is_number_unsigned() ? j.get<int64_t>()
+                      : j.get<uint64_t>() > 1'000'000 ? int64_t{-1}
+                                                      : static_cast<int64_t>(j.get<uint64_t>());
+    constexpr int64_t count = static_cast<int64_t>(std::size(EnumNames<E>::names));
+    if (n < 0 || n >= count || EnumNames<E>::names[n].empty())
+      m_ctx.Fail(f, "no such value " + j.dump() + " (" + EnumChoices<E>() + ")");
+    v = static_cast<E>(n);
   }
   template <class T>
   void Read(const nlohmann::json& j, Ref<T>& v, std::string_view f) {
@@ -183,6 +224,19 @@ class FieldReader {
 
  private:
   void Defer(std::string path, std::string_view field, std::function<std::string(GameObject*)> bind);
+  /// A finite number no larger in size than `magnitude`.
+  double Number(const nlohmann::json& j, std::string_view f, double magnitude);
+  void CheckLimits(double v, const Limits& limits, std::string_view f);
+  template <class E>
+  static std::string EnumChoices() {
+    std::string out;
+    int i = 0;
+    for (std::string_view n : EnumNames<E>::names) {
+      if (!n.empty()) out += (out.empty() ? "" : ", ") + std::to_string(i) + " " + std::string(n);
+      ++i;
+    }
+    return out;
+  }
 
   const nlohmann::json& m_obj;
   LoadContext& m_ctx;
@@ -199,7 +253,7 @@ class FieldWriter {
   FieldWriter(nlohmann::json& out, const GameObject* root) : m_out(out), m_root(root) {}
 
   template <class T>
-  void operator()(std::string_view name, T& value) {
+  void operator()(std::string_view name, T& value, Limits = {}) {
     m_out[std::string(name)] = Write(value);
   }
 

@@ -166,7 +166,7 @@ T* FindObjectOfType(bool includeInactive) {
   detail::ForEachLiveObject([&](GameObject* go) {
     if (!includeInactive && !go->activeInHierarchy()) return true;
     for (auto& c : go->components()) {
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !go->destroyPending()) {
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyPending()) {
         found = t;
         return false;
       }
@@ -182,7 +182,7 @@ std::vector<T*> FindObjectsOfType(bool includeInactive) {
   detail::ForEachLiveObject([&](GameObject* go) {
     if (includeInactive || go->activeInHierarchy())
       for (auto& c : go->components())
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyPending()) out.push_back(t);
     return true;
   });
   return out;

@@ -5,7 +5,6 @@
 namespace eng {
 namespace {
 struct LaunchState {
-  std::optional<std::string> scene;
   std::map<std::string, std::string, std::less<>> values;
 };
 LaunchState& L() {
@@ -14,13 +13,6 @@ LaunchState& L() {
 }
 }  // namespace
 
-void Launch::RequestStartScene(std::string name) { L().scene = std::move(name); }
-std::optional<std::string> Launch::TakeStartScene() {
-  auto s = std::move(L().scene);
-  L().scene.reset();
-  return s;
-}
-bool Launch::HasStartScene() { return L().scene.has_value(); }
 void Launch::Set(std::string key, std::string value) { L().values[std::move(key)] = std::move(value); }
 std::optional<std::string> Launch::Get(std::string_view key) {
   auto it = L().values.find(key);

@@ -1,13 +1,18 @@
 #include "platform/core/scene_loader.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <unordered_map>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "platform/core/component_registry.h"
+#include "platform/core/data_limits.h"
 #include "platform/core/engine.h"
 #include "platform/core/layers.h"
 #include "platform/core/log.h"
@@ -88,14 +93,34 @@ void FieldReader::Read(const json& j, std::string& v, std::string_view f) {
   v = j.get<std::string>();
 }
 
+std::string Limits::Text() const {
+  const auto num = [](double d) { return fmt::format("{}", d); };
+  if (std::isinf(max)) return std::string(minExclusive ? "above " : "at least ") + num(min);
+  if (std::isinf(min)) return "at most " + num(max);
+  return "from " + num(min) + " to " + num(max);
+}
+
+double FieldReader::Number(const json& j, std::string_view f, double magnitude) {
+  if (!j.is_number()) m_ctx.Fail(f, "expected a number");
+  const double d = j.get<double>();
+  if (!std::isfinite(d) || std::fabs(d) > magnitude)
+    m_ctx.Fail(f, fmt::format("expected a finite number within ±{}, not {}", magnitude, j.dump()));
+  return d;
+}
+
+void FieldReader::CheckLimits(double v, const Limits& limits, std::string_view f) {
+  if (!limits.Holds(v)) m_ctx.Fail(f, fmt::format("{} is out of range: must be {}", v, limits.Text()));
+}
+
 void FieldReader::Read(const json& j, Vec2& v, std::string_view f) {
+  constexpr double kFloat = std::numeric_limits<float>::max();
   if (j.is_array() && j.size() == 2 && j[0].is_number() && j[1].is_number()) {
-    v = {j[0].get<float>(), j[1].get<float>()};
+    v = {static_cast<float>(Number(j[0], f, kFloat)), static_cast<float>(Number(j[1], f, kFloat))};
     return;
   }
   if (j.is_object() && j.size() == 2 && j.contains("x") && j.contains("y") && j["x"].is_number() &&
       j["y"].is_number()) {
-    v = {j["x"].get<float>(), j["y"].get<float>()};
+    v = {static_cast<float>(Number(j["x"], f, kFloat)), static_cast<float>(Number(j["y"], f, kFloat))};
     return;
   }
   m_ctx.Fail(f, "expected [x, y]");
@@ -128,7 +153,12 @@ void FieldReader::Read(const json& j, Color& v, std::string_view f) {
   if (j.is_string() && ParseHexColor(j.get<std::string>(), v)) return;
   if (j.is_array() && (j.size() == 3 || j.size() == 4) &&
       std::all_of(j.begin(), j.end(), [](const json& e) { return e.is_number(); })) {
-    v = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j.size() == 4 ? j[3].get<float>() : 1.0f};
+    float c[4] = {0, 0, 0, 1};
+    for (size_t i = 0; i < j.size(); ++i) {
+      c[i] = static_cast<float>(Number(j[i], f, 1.0));
+      CheckLimits(c[i], AtLeast(0), f);
+    }
+    v = {c[0], c[1], c[2], c[3]};
     return;
   }
   m_ctx.Fail(f, "expected a colour \"#rrggbb\", \"#rrggbbaa\" or [r, g, b, a] in 0..1");
@@ -137,7 +167,10 @@ void FieldReader::Read(const json& j, Color& v, std::string_view f) {
 void FieldReader::Read(const json& j, Rect& v, std::string_view f) {
   if (!j.is_array() || j.size() != 4 || !std::all_of(j.begin(), j.end(), [](const json& e) { return e.is_number(); }))
     m_ctx.Fail(f, "expected [x, y, width, height]");
-  v = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j[3].get<float>()};
+  float r[4];
+  for (size_t i = 0; i < 4; ++i) r[i] = static_cast<float>(Number(j[i], f, kMaxExtent));
+  if (r[2] < 0 || r[3] < 0) m_ctx.Fail(f, "width and height must be at least 0");
+  v = {r[0], r[1], r[2], r[3]};
 }
 
 void FieldReader::Read(const json& j, ObjectRef& v, std::string_view f) {
@@ -149,7 +182,13 @@ void FieldReader::Read(const json& j, ObjectRef& v, std::string_view f) {
     m_ctx.Fail(f, "expected a name path (string) or null");
   ObjectRef* target = &v;
   if (j.is_object()) {
-    const auto& id = j["$id"];
+    // Copies of live objects point outside the copied tree by handle: [slot, generation].
+    const json& id = j["$id"];
+    const auto part = [](const json& n) {
+      return n.is_number_unsigned() && n.get<uint64_t>() <= std::numeric_limits<uint32_t>::max();
+    };
+    if (j.size() != 1 || !id.is_array() || id.size() != 2 || !part(id[0]) || !part(id[1]))
+      m_ctx.Fail(f, "expected {\"$id\": [slot, generation]} with two whole numbers of at least 0");
     *target = ObjectRef(detail::ResolveObject({id[0].get<uint32_t>(), id[1].get<uint32_t>()}));
     return;
   }
@@ -199,10 +238,13 @@ TemplateCache& Cache() {
   return c;
 }
 
+// The limits come first: a parser and a builder that recurse over nesting must never meet
+// more of it than the stack holds.
 json ParseOrThrow(std::string_view text, const std::string& file) {
+  if (std::string deep = JsonNestingProblem(text); !deep.empty()) throw DataError(file + ": " + deep);
   try {
     return json::parse(text);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {  // syntax, and numbers beyond the range of a double
     throw DataError(file + ": " + e.what());
   }
 }
@@ -215,8 +257,9 @@ std::shared_ptr<const json> LoadTemplate(const std::string& name, const std::str
   }
   auto file = Resources::Find("templates/" + name, {".json"});
   if (!file) throw DataError(from + ": template '" + name + "' not found (resources/templates/" + name + ".json)");
-  auto text = ReadFile(*file);
-  if (!text) throw DataError(from + ": template '" + name + "' could not be read");
+  std::string why;
+  auto text = ReadFileCapped(*file, limits::kMaxDataFileBytes, &why);
+  if (!text) throw DataError("templates/" + name + ".json: " + why + " (used by " + from + ")");
   auto doc = std::make_shared<const json>(ParseOrThrow(*text, "templates/" + name + ".json"));
   std::lock_guard lock(cache.mutex);
   cache.docs[name] = doc;
@@ -306,12 +349,16 @@ class Builder {
     r("tag", tag);
     r("active", active);
     r("static", isStatic);
-    r("position", pos);
+    r("position", pos, Between(-kMaxExtent, kMaxExtent));
     r("rotation", rot);
-    r("scale", scale);
+    r("scale", scale, Between(-kMaxExtent, kMaxExtent));
     if (auto it = j.find("layer"); it != j.end()) {
-      if (it->is_number_integer() && it->get<int>() >= 0 && it->get<int>() < Layers::kCount) {
-        go->layer(it->get<int>());
+      const auto whole = [](const json& n) {
+        return n.is_number_unsigned() ? (n.get<uint64_t>() > 1024 ? int64_t{-1} : static_cast<int64_t>(n.get<uint64_t>()))
+                                      : n.get<int64_t>();
+      };
+      if (it->is_number_integer() && whole(*it) >= 0 && whole(*it) < Layers::kCount) {
+        go->layer(static_cast<int>(whole(*it)));
       } else if (it->is_string() && Layers::NameToLayer(it->get<std::string>()) >= 0) {
         go->layer(Layers::NameToLayer(it->get<std::string>()));
       } else {
@@ -418,7 +465,13 @@ class Builder {
       int index = 0;
       if (auto hash = key.find('#'); hash != std::string::npos) {
         type = key.substr(0, hash);
-        index = std::max(0, std::atoi(key.c_str() + hash + 1) - 1);
+        const std::string_view digits = std::string_view(key).substr(hash + 1);
+        int n = 0;
+        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+        if (digits.empty() || digits.front() == '-' || ec != std::errc() || end != digits.data() + digits.size() ||
+            n < 1)
+          ctx.Fail(key, "expected \"Type#N\" with N a whole number from 1 (the N-th component of that type)");
+        index = n - 1;
       }
       const ComponentType* t = ComponentRegistry::Find(type);
       if (!t) ctx.Fail(key, "unknown component type or object property");
@@ -520,9 +573,10 @@ bool SceneLoader::BuildScene(std::string_view name, std::vector<GameObject*>& ro
     if (error) *error = "no scene file " + file + " under " + Resources::Root().string();
     return false;
   }
-  auto text = ReadFile(*path);
+  std::string why;
+  auto text = ReadFileCapped(*path, limits::kMaxDataFileBytes, &why);
   if (!text) {
-    if (error) *error = file + ": could not be read";
+    if (error) *error = file + ": " + why;
     return false;
   }
   return BuildSceneFromText(*text, file, roots, error);
@@ -532,9 +586,9 @@ bool SceneLoader::BuildSceneFromText(std::string_view text, std::string_view fil
                                      std::string* error) {
   json doc;
   try {
-    doc = json::parse(text);
-  } catch (const json::parse_error& e) {
-    if (error) *error = std::string(file) + ": " + e.what();
+    doc = ParseOrThrow(text, std::string(file));
+  } catch (const DataError& e) {
+    if (error) *error = e.what();
     return false;
   }
   return BuildSceneJson(doc, std::string(file), roots, error);
@@ -566,7 +620,7 @@ void SceneLoader::ClearCache() {
 
 void SceneLoader::DefineTemplate(std::string name, std::string_view jsonText) {
   if (name.empty()) return;
-  auto doc = std::make_shared<const json>(json::parse(jsonText));
+  auto doc = std::make_shared<const json>(ParseOrThrow(jsonText, "templates/" + name + ".json"));
   std::lock_guard lock(Cache().mutex);
   Cache().docs[std::move(name)] = std::move(doc);
 }

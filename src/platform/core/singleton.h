@@ -25,7 +25,7 @@ template <class T>
 class Singleton : public Component {
  public:
   [[nodiscard]] static T* instance() {
-    if (T* t = s_instance.Get()) return t;
+    if (T* t = s_instance.Get(); t && !t->destroyPending()) return t;
     detail::RegisterSingletonClear(&Singleton<T>::DestroyInstance);
     if (T* found = FindObjectOfType<T>()) {
       s_instance = Ref<T>(found);
@@ -47,7 +47,7 @@ class Singleton : public Component {
 
  protected:
   void Register() {
-    if (!s_instance.IsValid()) {
+    if (T* t = s_instance.Get(); !t || t->destroyPending()) {
       s_instance = Ref<T>(static_cast<T*>(this));
       detail::RegisterSingletonClear(&Singleton<T>::DestroyInstance);
     }

@@ -73,7 +73,7 @@ class BoxCollider2D : public Collider2D {
   template <class V>
   void Fields(V& v) {
     CommonFields(v);
-    v("size", m_size);
+    v("size", m_size, Between(0, kMaxExtent));
   }
   [[nodiscard]] Vec2 size() const { return m_size; }
   void size(Vec2 s);
@@ -91,7 +91,7 @@ class CircleCollider2D : public Collider2D {
   template <class V>
   void Fields(V& v) {
     CommonFields(v);
-    v("radius", m_radius);
+    v("radius", m_radius, Between(0, kMaxExtent));
   }
   /// A radius of 0 touches nothing.
   [[nodiscard]] float radius() const { return m_radius; }

@@ -21,9 +21,9 @@ class Rigidbody2D : public Component {
   void Fields(V& v) {
     v("bodyType", m_bodyType);
     v("simulated", m_simulated);
-    v("mass", m_mass);
-    v("linearDrag", m_linearDrag);
-    v("angularDrag", m_angularDrag);
+    v("mass", m_mass, Above(0));
+    v("linearDrag", m_linearDrag, AtLeast(0));
+    v("angularDrag", m_angularDrag, AtLeast(0));
     v("gravityScale", m_gravityScale);
     v("freezeRotation", m_freezeRotation);
     v("collisionDetectionMode", m_collisionMode);

@@ -34,7 +34,7 @@ class Camera : public Component {
 
   template <class V>
   void Fields(V& v) {
-    v("orthographicSize", orthographicSize);
+    v("orthographicSize", orthographicSize, Between(1e-3, kMaxExtent));
     v("depth", depth);
     v("cullingMask", cullingMask);
     v("clearFlags", clearFlags);

@@ -13,7 +13,7 @@ class LineRenderer : public Renderer2D {
   void Fields(V& v) {
     v("start", m_start);
     v("end", m_end);
-    v("width", m_width);
+    v("width", m_width, Between(0, kMaxExtent));
     v("color", m_color);
     v("useWorldSpace", m_useWorldSpace);
     v("sortingOrder", sortingOrder);

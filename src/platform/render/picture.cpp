@@ -5,8 +5,11 @@
 #include <librsvg/rsvg.h>
 
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <map>
+#include <optional>
+#include <string_view>
 #include <mutex>
 #include <sstream>
 
@@ -82,6 +85,49 @@ bool CheckFile(const std::filesystem::path& file, std::string* error) {
   return true;
 }
 
+// The picture's kind and size from its first bytes, so that a picture too large is refused
+// before any pixel is decoded (a small file can declare a huge picture). Kinds other than
+// these are refused too: the decoder would otherwise guess at any bytes. GIF is not among
+// them: each of its frames declares a size of its own, which the header does not bound.
+struct BitmapHeader {
+  const char* type = nullptr;  // SDL_image's name for it
+  uint32_t width = 0, height = 0;
+};
+
+uint32_t Big16(const unsigned char* p) { return uint32_t(p[0]) << 8 | p[1]; }
+uint32_t Big32(const unsigned char* p) { return Big16(p) << 16 | Big16(p + 2); }
+uint32_t Little16(const unsigned char* p) { return uint32_t(p[1]) << 8 | p[0]; }
+uint32_t Little32(const unsigned char* p) { return Little16(p + 2) << 16 | Little16(p); }
+
+std::optional<BitmapHeader> ReadBitmapHeader(std::string_view bytes) {
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  if (n >= 24 && std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0 && std::memcmp(b + 12, "IHDR", 4) == 0)
+    return BitmapHeader{"PNG", Big32(b + 16), Big32(b + 20)};
+  if (n >= 26 && b[0] == 'B' && b[1] == 'M') {
+    const auto h = static_cast<int32_t>(Little32(b + 22));
+    return BitmapHeader{"BMP", Little32(b + 18), h == INT32_MIN ? 0x80000000u : static_cast<uint32_t>(h < 0 ? -h : h)};
+  }
+  if (n >= 4 && b[0] == 0xFF && b[1] == 0xD8) {
+    // Segments up to the first start-of-frame, which holds the size.
+    size_t i = 2;
+    while (i + 4 <= n) {
+      if (b[i] != 0xFF) return std::nullopt;
+      const unsigned char marker = b[i + 1];
+      if (marker == 0xFF) {
+        ++i;
+        continue;
+      }
+      const size_t length = Big16(b + i + 2);
+      const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+      if (frame && i + 9 <= n) return BitmapHeader{"JPG", Big16(b + i + 7), Big16(b + i + 5)};
+      if (length < 2) return std::nullopt;
+      i += 2 + length;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Picture::~Picture() {
@@ -126,7 +172,23 @@ std::shared_ptr<Picture> Picture::FromSvg(const std::filesystem::path& file, std
 }
 
 std::shared_ptr<Picture> Picture::FromBitmap(const std::filesystem::path& file, std::string* error) {
-  SDL_Surface* raw = IMG_Load(file.string().c_str());
+  const std::optional<std::string> bytes = ReadFile(file);
+  if (!bytes) {
+    *error = "cannot read " + file.string();
+    return nullptr;
+  }
+  const std::optional<BitmapHeader> header = ReadBitmapHeader(*bytes);
+  if (!header) {
+    *error = file.string() + ": not a PNG, JPEG or BMP picture";
+    return nullptr;
+  }
+  if (header->width == 0 || header->height == 0 || header->width > kMaxSide || header->height > kMaxSide) {
+    *error = file.string() + ": " + std::to_string(header->width) + " x " + std::to_string(header->height) +
+             " pixels; pictures must be 1 to 4096 pixels on each side";
+    return nullptr;
+  }
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+  SDL_Surface* raw = rw ? IMG_LoadTyped_RW(rw, 1, header->type) : nullptr;
   if (!raw) {
     *error = file.string() + ": " + IMG_GetError();
     return nullptr;

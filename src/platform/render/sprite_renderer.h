@@ -27,7 +27,7 @@ class SpriteRenderer : public Renderer2D {
     v("sprite", m_sprite);
     v("color", m_color);
     v("sortingOrder", sortingOrder);
-    v("size", m_size);
+    v("size", m_size, Between(0, kMaxExtent));
     v("drawMode", m_drawMode);
   }
 

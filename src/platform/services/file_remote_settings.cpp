@@ -2,8 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <set>
 
+#include "platform/core/data_limits.h"
 #include "platform/core/log.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/resources.h"
@@ -15,6 +17,10 @@ using Values = std::map<std::string, int64_t, std::less<>>;
 std::optional<Values> ParseRemoteSettings(std::string_view text, std::string_view origin) {
   std::set<std::string> seen;
   std::string duplicate;
+  if (std::string deep = JsonNestingProblem(text); !deep.empty()) {
+    log::warn("# Remote settings {}: {}; the file is ignored", origin, deep);
+    return std::nullopt;
+  }
   nlohmann::json doc;
   try {
     doc = nlohmann::json::parse(text, [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
@@ -51,12 +57,10 @@ bool HasScheme(std::string_view location) { return location.find("://") != std::
 
 std::optional<std::string> ReadSource(const RemoteSettingsSource& source, const std::atomic<bool>* cancel) {
   if (!HasScheme(source.location)) {
-    auto text = ReadFile(source.location);
-    if (!text) log::warn("# Remote settings file {} cannot be read", source.location);
-    else if (static_cast<int64_t>(text->size()) > source.limits.maxBytes) {
-      log::warn("# Remote settings file {} is larger than {} bytes", source.location, source.limits.maxBytes);
-      return std::nullopt;
-    }
+    // The cap holds while reading: the file may be a device or a pipe that never ends.
+    std::string why;
+    auto text = ReadFileCapped(source.location, static_cast<size_t>(std::max<int64_t>(source.limits.maxBytes, 0)), &why);
+    if (!text) log::warn("# Remote settings file {}: {}", source.location, why);
     return text;
   }
   std::string body;

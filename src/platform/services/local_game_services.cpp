@@ -112,21 +112,49 @@ struct LocalGameServices::Impl {
     return false;
   }
 
-  bool TryOpen() {
+  enum class Opened { Ready, Damaged, Failed };
+
+  // Only what SQLite reports as damage, or a file of another kind, moves aside: a lock held by
+  // another process, a folder that cannot be written or a full disk leave the file as it is.
+  [[nodiscard]] static bool IsTrouble(int rc) {
+    switch (rc & 0xff) {
+      case SQLITE_BUSY: case SQLITE_LOCKED: case SQLITE_CANTOPEN: case SQLITE_IOERR: case SQLITE_READONLY:
+      case SQLITE_PERM: case SQLITE_FULL: case SQLITE_NOMEM: case SQLITE_AUTH: return true;
+      default: return false;
+    }
+  }
+
+  Opened TryOpen() {
     if (sqlite3_open_v2(settings.database.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK) {
-      return false;
+      return Opened::Failed;
     }
-    sqlite3_busy_timeout(db, 5000);
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, static_cast<int>(settings.busyTimeout.count()));
     Statement check(db, "PRAGMA quick_check");
-    if (!check.ok() || check.Step() != SQLITE_ROW || check.Text(0) != "ok") return false;
-    return Exec(kSchema);
+    const int rc = check.ok() ? check.Step() : sqlite3_errcode(db);
+    if (rc != SQLITE_ROW) return IsTrouble(rc) ? Opened::Failed : Opened::Damaged;
+    if (check.Text(0) != "ok") return Opened::Damaged;
+    if (Exec(kSchema)) return Opened::Ready;
+    return IsTrouble(sqlite3_errcode(db)) ? Opened::Failed : Opened::Damaged;
+  }
+
+  void Close() {
+    sqlite3_close(db);
+    db = nullptr;
   }
 
   void Open() {
     std::error_code ec;
     fs::create_directories(settings.database.parent_path(), ec);
-    if (TryOpen()) return;
+    const Opened first = TryOpen();
+    if (first == Opened::Ready) return;
+    if (first == Opened::Failed) {
+      log::error("leaderboards: cannot open {} ({}); game services are unavailable this run",
+                 settings.database.string(), db ? sqlite3_errmsg(db) : "no connection");
+      Close();
+      return;
+    }
     sqlite3_close(db);
     db = nullptr;
     // A damaged or foreign file is kept for inspection, never deleted.
@@ -137,10 +165,9 @@ struct LocalGameServices::Impl {
     fs::rename(settings.database, aside, ec);
     log::warn("# Leaderboard file {} is unreadable; moved to {} and starting fresh", settings.database.string(),
               aside.string());
-    if (!TryOpen()) {
+    if (TryOpen() != Opened::Ready) {
       log::error("leaderboards: cannot open {}; game services are unavailable", settings.database.string());
-      sqlite3_close(db);
-      db = nullptr;
+      Close();
     }
   }
 

@@ -4,6 +4,7 @@
 // used; higher values rank first, a tie goes to whoever reached the value first. Each player
 // keeps a best value for all time and one for every ISO week (Monday to Sunday, local time).
 #include <cstdint>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -22,6 +23,9 @@ struct LocalGameServicesSettings {
   bool signInSucceeds = true;
   std::string signInError = "Sign-in was declined";
   int maxPageSize = 100;
+  // How long a write waits for another process holding the file. A file that stays locked is
+  // left alone (the services are unavailable this run), never taken for a damaged one.
+  std::chrono::milliseconds busyTimeout{5000};
 };
 
 /// "2026-W02" for the ISO week of a date.

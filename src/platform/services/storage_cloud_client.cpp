@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -14,6 +15,7 @@
 #include "platform/core/log.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/resources.h"
+#include "platform/render/picture.h"
 
 namespace eng {
 namespace fs = std::filesystem;
@@ -118,6 +120,16 @@ std::string SchemeOf(std::string_view address) {
   return colon == std::string_view::npos ? std::string{} : std::string(address.substr(0, colon));
 }
 
+// Empty when `part` is a picture that loads, or when `final` is not named as a picture.
+std::string PictureProblem(const fs::path& part, const fs::path& final) {
+  std::string ext = final.extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext != ".png" && ext != ".jpg" && ext != ".jpeg" && ext != ".gif" && ext != ".bmp") return {};
+  std::string error;
+  if (Picture::LoadFile(part, &error)) return {};
+  return error.empty() ? "it does not load" : error;
+}
+
 }  // namespace
 
 struct StorageCloudClient::Impl {
@@ -179,8 +191,15 @@ struct StorageCloudClient::Impl {
   DownloadResult Fetch(const Job& job) {
     std::error_code ec;
     fs::create_directories(job.localFile.parent_path(), ec);
+    // Parts of this file left by a run that was killed mid-download are ours and useless; the
+    // new part's name carries this run's process id, so it never meets one of theirs.
+    const std::string partPrefix = "." + job.localFile.filename().string() + ".";
+    for (const auto& e : fs::directory_iterator(job.localFile.parent_path(), ec)) {
+      const std::string name = e.path().filename().string();
+      if (name.starts_with(partPrefix) && name.ends_with(".part")) fs::remove(e.path(), ec);
+    }
     fs::path temp = job.localFile.parent_path() /
-                    ("." + job.localFile.filename().string() + "." + std::to_string(job.id) + ".part");
+                    (partPrefix + std::to_string(::getpid()) + "-" + std::to_string(job.id) + ".part");
     std::FILE* file = std::fopen(temp.c_str(), "wbx");
     if (!file) return Failure(StorageError::Unknown, "cannot create " + temp.string());
 
@@ -202,6 +221,10 @@ struct StorageCloudClient::Impl {
       result = Failure(StorageError::Unknown, "cannot write " + temp.string());
     } else if (!t.ok()) {
       result = Failure(t.tooLarge ? StorageError::Unknown : ErrorOf(t), t.message);
+    } else if (std::string bad = PictureProblem(temp, job.localFile); !bad.empty()) {
+      // A body cut short without a length, or an error page served as a success, must not
+      // enter the cache as the picture.
+      result = Failure(StorageError::Unknown, job.storagePath + ": not a usable picture: " + bad);
     } else {
       fs::rename(temp, job.localFile, ec);
       if (!ec) return {DownloadOutcome::Succeeded, StorageError::None, {}};

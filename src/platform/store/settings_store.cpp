@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <ctime>
@@ -16,7 +17,7 @@
 namespace eng {
 namespace {
 
-// The table text must stay byte for byte the same: it is how an existing file is recognised.
+// The settings table. Existing files are recognised by its columns (HasOurColumns).
 constexpr const char* kCreateTable =
     "CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL CHECK(type IN "
     "('int','float','string')), value NOT NULL)";
@@ -148,6 +149,8 @@ struct SettingsStore::Impl {
     std::array<sqlite3_stmt*, kQueryCount> statements{};
     int batchDepth = 0;
     bool batchFailed = false;
+    bool readOnly = false;
+    std::string openProblem;
 
     [[nodiscard]] std::string Error() const { return db ? sqlite3_errmsg(db) : "not open"; }
 
@@ -157,7 +160,9 @@ struct SettingsStore::Impl {
 
     OpenOutcome TryOpen(const Options& options, std::string& why);
     OpenOutcome CheckContent(std::string& why, bool& fresh) const;
+    OpenOutcome PrepareQueries(std::string& why);
     bool CreateTable(std::string& why) const;
+    [[nodiscard]] bool HasOurColumns() const;
     void Release();
     bool MoveAside(std::filesystem::path& aside) const;
 
@@ -188,8 +193,9 @@ int SettingsStore::Impl::Each(const char* sql,
 }
 
 OpenOutcome SettingsStore::Impl::TryOpen(const Options& options, std::string& why) {
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
+    readOnly = options.readOnly;
+    const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
         why = Error();
         return OpenOutcome::Failed;
     }
@@ -199,6 +205,13 @@ OpenOutcome SettingsStore::Impl::TryOpen(const Options& options, std::string& wh
     bool fresh = false;
     if (const OpenOutcome outcome = CheckContent(why, fresh); outcome != OpenOutcome::Ready) {
         return outcome;
+    }
+    if (readOnly) {
+        if (fresh) {
+            why = "the file holds no settings";
+            return OpenOutcome::Failed;
+        }
+        return PrepareQueries(why);
     }
     // Both settings belong to the connection (WAL also to the file), so they are set on every
     // open, before anything is written.
@@ -220,7 +233,10 @@ OpenOutcome SettingsStore::Impl::TryOpen(const Options& options, std::string& wh
         return OpenOutcome::Failed;
     }
     if (fresh && !CreateTable(why)) return OpenOutcome::Failed;
+    return PrepareQueries(why);
+}
 
+OpenOutcome SettingsStore::Impl::PrepareQueries(std::string& why) {
     for (std::size_t i = 0; i < kQueryCount; ++i) {
         if (sqlite3_prepare_v3(db, kQueryText[i], -1, SQLITE_PREPARE_PERSISTENT, &statements[i],
                                nullptr) != SQLITE_OK) {
@@ -238,7 +254,9 @@ OpenOutcome SettingsStore::Impl::CheckContent(std::string& why, bool& fresh) con
         return IsDamage(rc) ? OpenOutcome::Damaged : OpenOutcome::Failed;
     };
     std::string check;
-    if (const int rc = Each("PRAGMA quick_check(1)",
+    // The full check, not quick_check: a store is a few pages, and quick_check passes files
+    // whose key index no longer matches the table, on which every later write fails.
+    if (const int rc = Each("PRAGMA integrity_check(1)",
                              [&](sqlite3_stmt* s) { check = ColumnText(s, 0); });
         rc != SQLITE_OK) {
         return failure(rc);
@@ -269,19 +287,59 @@ OpenOutcome SettingsStore::Impl::CheckContent(std::string& why, bool& fresh) con
                                  ++objects;
                                  const std::string_view name = ColumnText(s, 1);
                                  ourTable = ourTable || (ColumnText(s, 0) == "table" &&
-                                                         name == "prefs" &&
-                                                         ColumnText(s, 2) == kCreateTable);
+                                                         name == "prefs");
                                  ourIndex = ourIndex || name == "sqlite_autoindex_prefs_1";
                              });
         rc != SQLITE_OK) {
         return failure(rc);
     }
+    // SQLite reads a file shorter than its header as an empty database: one that is not empty
+    // on disk is not ours to replace.
+    std::error_code sizeError;
+    const auto bytes = std::filesystem::file_size(path, sizeError);
+    if (objects == 0 && !sizeError && bytes > 0 && bytes < 512) {
+        why = fmt::format("the file is {} bytes long, too short to be a settings store", bytes);
+        return OpenOutcome::Damaged;
+    }
     fresh = objects == 0;
-    if (!fresh && !(objects == 2 && ourTable && ourIndex)) {
+    if (!fresh && !(objects == 2 && ourTable && ourIndex && HasOurColumns())) {
         why = "the file is a database of another kind (its tables are not the settings table)";
         return OpenOutcome::Damaged;
     }
     return OpenOutcome::Ready;
+}
+
+// The table is recognised by its structure, not by its text: a tool that rewrote the schema
+// with other spacing or letter case still holds the player's progress.
+bool SettingsStore::Impl::HasOurColumns() const {
+    struct Column {
+        std::string_view name, type;
+        bool notNull, key;
+    };
+    static constexpr std::array<Column, 3> kColumns = {{
+        {"key", "TEXT", false, true},
+        {"type", "TEXT", true, false},
+        {"value", "", true, false},
+    }};
+    const auto same = [](std::string_view a, std::string_view b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+            return std::tolower(static_cast<unsigned char>(x)) ==
+                   std::tolower(static_cast<unsigned char>(y));
+        });
+    };
+    std::size_t row = 0;
+    bool match = true;
+    const int rc = Each("PRAGMA table_info(prefs)", [&](sqlite3_stmt* s) {
+        if (row >= kColumns.size()) {
+            match = false;
+            return;
+        }
+        const Column& want = kColumns[row++];
+        match = match && same(ColumnText(s, 1), want.name) && same(ColumnText(s, 2), want.type) &&
+                (sqlite3_column_int(s, 3) != 0) == want.notNull &&
+                (sqlite3_column_int(s, 5) != 0) == want.key;
+    });
+    return rc == SQLITE_OK && match && row == kColumns.size();
 }
 
 bool SettingsStore::Impl::CreateTable(std::string& why) const {
@@ -402,10 +460,16 @@ bool SettingsStore::Open(const std::filesystem::path& file, Options options) {
     Close();
     m_impl->path = file;
     std::error_code ec;
-    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+    if (!options.readOnly && file.has_parent_path())
+        std::filesystem::create_directories(file.parent_path(), ec);
 
     std::string why;
     OpenOutcome outcome = m_impl->TryOpen(options, why);
+    if (outcome == OpenOutcome::Damaged && options.readOnly) {
+        m_impl->openProblem = "the file is damaged or not a settings store (" + why + ")";
+        m_impl->Release();
+        return false;
+    }
     if (outcome == OpenOutcome::Damaged) {
         m_impl->Release();
         std::filesystem::path aside;
@@ -420,11 +484,14 @@ bool SettingsStore::Open(const std::filesystem::path& file, Options options) {
         outcome = m_impl->TryOpen(options, why);
     }
     if (outcome != OpenOutcome::Ready) {
-        eng::log::error("# cannot open the settings store {}: {}; settings will not be kept",
-                      file.string(), why);
+        if (!options.readOnly)
+            eng::log::error("# cannot open the settings store {}: {}; settings will not be kept",
+                            file.string(), why);
+        m_impl->openProblem = why;
         m_impl->Release();
         return false;
     }
+    m_impl->openProblem.clear();
     eng::log::info("> settings store {} open", file.string());
     return true;
 }
@@ -438,6 +505,7 @@ void SettingsStore::Close() {
 }
 
 bool SettingsStore::IsOpen() const { return m_impl->db != nullptr; }
+const std::string& SettingsStore::OpenProblem() const { return m_impl->openProblem; }
 
 const std::filesystem::path& SettingsStore::Path() const { return m_impl->path; }
 
@@ -574,6 +642,14 @@ bool SettingsStore::WriteBatch(const std::function<void()>& writes) {
     }
     impl.batchDepth = 0;
     return true;
+}
+
+std::optional<SettingsStore::Entry> SettingsStore::GetEntry(std::string_view key) const {
+    if (m_impl->db == nullptr) return std::nullopt;
+    StatementUse use = m_impl->Use(kGet);
+    use.Bind(1, key);
+    if (use.Step() != SQLITE_ROW) return std::nullopt;
+    return Entry{std::string(key), std::string(ColumnText(use.Get(), 0)), ValueText(use.Get(), 1)};
 }
 
 std::vector<SettingsStore::Entry> SettingsStore::Entries() const {

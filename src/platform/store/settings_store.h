@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,9 @@ public:
     struct Options {
         // How long a write waits for another process that holds the file's write lock.
         std::chrono::milliseconds busyTimeout{5000};
+        // For inspecting: the file is only read, never created, changed or moved aside; a
+        // damaged or foreign file fails to open with the reason in OpenProblem().
+        bool readOnly = false;
     };
 
     // One row as stored, for the command-line inspector. `type` is the stored type text and
@@ -52,6 +56,8 @@ public:
     void Close();
     [[nodiscard]] bool IsOpen() const;
     [[nodiscard]] const std::filesystem::path& Path() const;
+    // Why the last Open failed (empty after one that succeeded).
+    [[nodiscard]] const std::string& OpenProblem() const;
 
     [[nodiscard]] std::int32_t GetInt(std::string_view key, std::int32_t defaultValue = 0) const;
     [[nodiscard]] float GetFloat(std::string_view key, float defaultValue = 0.0f) const;
@@ -70,6 +76,8 @@ public:
     // `writes` rolls back and propagates. A batch inside a batch joins the outer one.
     bool WriteBatch(const std::function<void()>& writes);
 
+    // One row as stored, whatever its type (nullopt when absent).
+    [[nodiscard]] std::optional<Entry> GetEntry(std::string_view key) const;
     // Every row, ordered by key.
     [[nodiscard]] std::vector<Entry> Entries() const;
 

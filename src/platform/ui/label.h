@@ -3,6 +3,7 @@
 // Its size is always its printed size; the pivot places it.
 #include <string>
 
+#include "platform/core/fields.h"
 #include "platform/render/text.h"
 #include "platform/ui/widget.h"
 
@@ -21,11 +22,11 @@ class UILabel : public Widget {
     Widget::Fields(v);
     v("text", m_text);
     v("font", m_style.font);
-    v("fontSize", m_style.size);
+    v("fontSize", m_style.size, Between(1, 512));
     v("alignment", m_style.align);
-    v("outline", m_style.outline);
+    v("outline", m_style.outline, Between(0, 64));
     v("outlineColor", m_outlineColor);
-    v("lineSpacing", m_style.lineSpacing);
+    v("lineSpacing", m_style.lineSpacing, Between(-kMaxExtent, kMaxExtent));
   }
 
   [[nodiscard]] const std::string& text() const { return m_text; }

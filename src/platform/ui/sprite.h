@@ -4,6 +4,7 @@
 // `UIPicture` shows a picture file loaded at run time (a downloaded promotion, a flag).
 #include <string>
 
+#include "platform/core/fields.h"
 #include "platform/render/picture.h"
 #include "platform/ui/widget.h"
 
@@ -23,7 +24,7 @@ class UISprite : public Widget {
     Widget::Fields(v);
     v("sprite", m_sprite);
     v("drawMode", m_type);
-    v("fillAmount", m_fillAmount);
+    v("fillAmount", m_fillAmount, Between(0, 1));
   }
 
   [[nodiscard]] const std::string& spriteName() const { return m_sprite; }

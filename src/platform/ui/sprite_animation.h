@@ -19,7 +19,7 @@ class UISpriteAnimation : public Component {
   template <class V>
   void Fields(V& v) {
     v("frames", frames);
-    v("framesPerSecond", framesPerSecond);
+    v("framesPerSecond", framesPerSecond, Between(0, 1000));
     v("loop", loop);
     v("ignoreTimeScale", ignoreTimeScale);
     v("playing", m_playing);

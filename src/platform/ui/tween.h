@@ -35,8 +35,8 @@ class UITweener : public Component {
 
   template <class V>
   void Fields(V& v) {
-    v("duration", duration);
-    v("delay", delay);
+    v("duration", duration, Between(0, kMaxExtent));
+    v("delay", delay, Between(0, kMaxExtent));
     v("style", style);
     v("curve", curve);
     v("ignoreTimeScale", ignoreTimeScale);

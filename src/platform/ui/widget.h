@@ -35,7 +35,7 @@ class UIPanel : public Component {
 
   template <class V>
   void Fields(V& v) {
-    v("alpha", alpha);
+    v("alpha", alpha, Between(0, 1));
     v("depth", depth);
     v("clipping", clipping);
     v("clipRect", clipRect);
@@ -56,7 +56,7 @@ class Widget : public Component {
   void Fields(V& v) {
     v("depth", depth);
     v("pivot", m_pivot);
-    v("size", m_size);
+    v("size", m_size, Between(0, kMaxExtent));
     v("color", m_color);
   }
 

@@ -210,6 +210,11 @@ TEST_F(WavFile, RefusesTruncatedAndForeignFiles)
     std::ofstream(text) << "not a sound at all, just some words";
     EXPECT_FALSE(synth::readWavInfo(text).has_value());
     EXPECT_FALSE(synth::readWavInfo(m_folder / "missing.wav").has_value());
+
+    // A folder where a clip should be is refused, not read as a file of unknown size.
+    fs::create_directories(m_folder / "folder.wav");
+    EXPECT_FALSE(synth::readWavInfo(m_folder / "folder.wav").has_value());
+    EXPECT_FALSE(synth::readWav(m_folder / "folder.wav").has_value());
 }
 
 PcmBuffer tinyClip() { return PcmBuffer::mono(0.01); }

@@ -187,6 +187,31 @@ TEST_F(LifecycleTest, FindsByNameTagPathAndType) {
   EXPECT_NE(eng::FindObjectOfType<Quiet>(true), nullptr);
 }
 
+// Within the frame a destroy was asked for, the doomed component must not be handed out again.
+TEST_F(LifecycleTest, LookupsSkipWhatWasDestroyedThisFrame) {
+  struct Case {
+    const char* what;
+    void (*destroy)(eng::GameObject* parent, eng::GameObject* child);
+  };
+  const Case cases[] = {
+      {"the component", [](eng::GameObject*, eng::GameObject* child) { eng::Destroy(child->GetComponent<Quiet>()); }},
+      {"its object", [](eng::GameObject*, eng::GameObject* child) { eng::Destroy(child); }},
+      {"its parent", [](eng::GameObject* parent, eng::GameObject*) { eng::Destroy(parent); }},
+  };
+  for (const Case& c : cases) {
+    eng::GameObject* parent = eng::GameObject::Create("parent");
+    const eng::ObjectRef parentRef(parent);
+    auto* child = eng::GameObject::Create("child");
+    child->transform().SetParent(&parent->transform());
+    child->AddComponent<Quiet>();
+    c.destroy(parent, child);
+    EXPECT_EQ(eng::FindObjectOfType<Quiet>(true), nullptr) << c.what;
+    EXPECT_TRUE(eng::FindObjectsOfType<Quiet>(true).empty()) << c.what;
+    engine.Frame();
+    if (eng::GameObject* left = parentRef.Get()) eng::DestroyImmediate(left);
+  }
+}
+
 TEST_F(LifecycleTest, PersistentObjectsSurviveASingleSceneLoad) {
   auto* keep = eng::GameObject::Create("keep");
   auto* lose = eng::GameObject::Create("lose");

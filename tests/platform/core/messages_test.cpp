@@ -154,6 +154,19 @@ TEST(SingletonTest, RegisteredFoundOrCreated) {
   EXPECT_EQ(Manager::instance(), second) << "found again by the search";
 }
 
+TEST(SingletonTest, InstanceDestroyedThisFrameIsNotHandedOut) {
+  eng::Engine engine;
+  engine.CreateScene("Test");
+  Manager* first = Manager::instance();
+  eng::Destroy(first->gameObject());
+  Manager* next = Manager::instance();
+  ASSERT_NE(next, nullptr);
+  EXPECT_NE(next, first);
+  engine.Frame();
+  EXPECT_EQ(Manager::instance(), next) << "the replacement is the registered one";
+  Manager::DestroyInstance();
+}
+
 TEST(SingletonTest, OwnCreationStepIsFoundBySearchAndQuitClears) {
   eng::Engine engine;
   engine.CreateScene("Test");

@@ -152,6 +152,7 @@ TEST_P(SceneErrorTest, RefusedWithFileObjectAndFieldAndNothingLeft) {
   const BadCase& c = GetParam();
   Write("scenes/Good.json", R"({"objects": [{"name": "Keep"}]})");
   ASSERT_TRUE(engine.LoadSceneNow("Good", eng::LoadSceneMode::Single));
+  Write("templates/TwoParts.json", R"({"name": "T", "components": [{"type": "Part"}, {"type": "Part"}]})");
   Write("scenes/Bad.json", c.scene);
   const int problems = eng::log::ProblemCount();
   EXPECT_FALSE(engine.LoadSceneNow("Bad", eng::LoadSceneMode::Single));
@@ -184,8 +185,70 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"MissingTemplate", R"({"objects": [{"template": "Ghost"}]})", "template 'Ghost' not found"},
         BadCase{"Syntax", R"({"objects": [{"name": "A",]})", "scenes/Bad.json"},
         BadCase{"ObjectProperty", R"({"objects": [{"name": "A", "postion": [1, 2]}]})", "field 'postion'"},
-        BadCase{"Layer", R"({"objects": [{"name": "A", "layer": "Nowhere"}]})", "field 'layer'"}),
+        BadCase{"Layer", R"({"objects": [{"name": "A", "layer": "Nowhere"}]})", "field 'layer'"},
+        BadCase{"LayerBeyondInt", R"({"objects": [{"name": "A", "layer": 4294967297}]})", "field 'layer'"},
+        // The checks of the setters, made once at load.
+        BadCase{"EnumNumberOutOfRange",
+                R"({"objects": [{"name": "A", "components": [{"type": "Rigidbody2D", "bodyType": 7}]}]})",
+                "component 'Rigidbody2D': field 'bodyType': no such value 7"},
+        BadCase{"EnumNumberNegative",
+                R"({"objects": [{"name": "A", "components": [{"type": "Rigidbody2D", "bodyType": -1}]}]})",
+                "field 'bodyType': no such value -1"},
+        BadCase{"NegativeMass",
+                R"({"objects": [{"name": "A", "components": [{"type": "Rigidbody2D", "mass": -5}]}]})",
+                "field 'mass': -5 is out of range: must be above 0"},
+        BadCase{"VolumeAboveOne",
+                R"({"objects": [{"name": "A", "components": [{"type": "AudioSource", "volume": 2}]}]})",
+                "field 'volume': 2 is out of range"},
+        BadCase{"WidgetOfHugeSize",
+                R"({"objects": [{"name": "A", "components": [{"type": "UISprite", "size": [1e30, 10]}]}]})",
+                "component 'UISprite': field 'size'"},
+        BadCase{"FloatBeyondRange",
+                R"({"objects": [{"name": "A", "components": [{"type": "Part", "m_fForce": 1e300}]}]})",
+                "field 'm_fForce': expected a finite number"},
+        BadCase{"IntBeyondRange",
+                R"({"objects": [{"name": "A", "components": [{"type": "Part", "m_nCount": 4294967296}]}]})",
+                "field 'm_nCount': expected a whole number from"},
+        BadCase{"PositionFarAway", R"({"objects": [{"name": "A", "position": [1e20, 0]}]})", "field 'position'"},
+        BadCase{"NumberBeyondDouble", R"({"objects": [{"name": "A", "rotation": 1e999}]})", "scenes/Bad.json"},
+        BadCase{"EmptyObjectId",
+                R"({"objects": [{"name": "A", "components": [{"type": "Part", "m_objOther": {"$id": []}}]}]})",
+                "field 'm_objOther': expected {\"$id\""},
+        // Component indexes of overrides are parsed strictly.
+        BadCase{"IndexNotANumber", R"({"objects": [{"template": "TwoParts", "set": {".": {"Part#abc": {}}}}]})",
+                "field 'Part#abc'"},
+        BadCase{"IndexZero", R"({"objects": [{"template": "TwoParts", "set": {".": {"Part#0": {}}}}]})",
+                "field 'Part#0'"},
+        BadCase{"IndexIntMin",
+                R"({"objects": [{"template": "TwoParts", "set": {".": {"Part#-2147483648": {}}}}]})",
+                "field 'Part#-2147483648'"},
+        BadCase{"IndexBeyondInt",
+                R"({"objects": [{"template": "TwoParts", "set": {".": {"Part#99999999999": {}}}}]})",
+                "field 'Part#99999999999'"},
+        BadCase{"IndexPastTheLast", R"({"objects": [{"template": "TwoParts", "set": {".": {"Part#3": {}}}}]})",
+                "field 'Part#3': the object has no such component"}),
     [](const auto& tc) { return std::string(tc.param.name); });
+
+// Nesting is refused before any of it is parsed or built: deep enough to overflow the stack or
+// to take minutes, it must end in a prompt error naming the file.
+TEST_F(SceneFormatTest, DeepNestingIsRefusedBeforeTheWork) {
+  std::string deep = R"({"objects": [)";
+  for (int i = 0; i < 20000; ++i) deep += R"({"name": "N", "children": [)";
+  for (int i = 0; i < 20000; ++i) deep += "]}";
+  deep += "]}";
+  Write("scenes/Deep.json", deep);
+  EXPECT_FALSE(engine.LoadSceneNow("Deep", eng::LoadSceneMode::Single));
+  EXPECT_NE(eng::log::LastProblem().find("scenes/Deep.json: line 1: nested more than"), std::string::npos)
+      << eng::log::LastProblem();
+  EXPECT_EQ(engine.objectCount(), 0u);
+  // Within the limit it still loads.
+  std::string fine = R"({"objects": [)";
+  for (int i = 0; i < 60; ++i) fine += R"({"name": "N", "children": [)";
+  for (int i = 0; i < 60; ++i) fine += "]}";
+  fine += "]}";
+  Write("scenes/Fine.json", fine);
+  EXPECT_TRUE(engine.LoadSceneNow("Fine", eng::LoadSceneMode::Single));
+}
 
 TEST_F(SceneFormatTest, AdditiveAsyncLoadAndUnloadWithDoneFlag) {
   Write("scenes/Main.json", R"({"objects": [{"name": "M"}]})");

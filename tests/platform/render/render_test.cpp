@@ -69,6 +69,33 @@ TEST(RenderPicture, ReadsSizeSliceAndPivotFromTheArt) {
   EXPECT_NE(error.find("/nonexistent/promo.png"), std::string::npos);
 }
 
+// Bitmaps are judged by their header before a pixel is decoded: a small file that declares a
+// huge picture is refused by the size it declares, and bytes of no known kind are refused too.
+TEST(RenderPicture, BitmapsAreJudgedByTheirHeaderFirst) {
+  const std::string corpus = std::string(TAVRIN_TEST_DATA) + "/../fuzz/corpus/picture/";
+  struct Case {
+    const char* file;
+    const char* says;  // empty: loads
+  };
+  const Case cases[] = {
+      {"small.png", ""},
+      {"small.bmp", ""},
+      {"huge-header.png", "15000 x 15000 pixels"},
+      {"page.html", "not a PNG, JPEG or BMP picture"},
+      {"gif-frame-larger-than-screen.gif", "not a PNG, JPEG or BMP picture"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const auto picture = eng::Picture::LoadFile(corpus + c.file, &error);
+    if (*c.says == 0) {
+      EXPECT_TRUE(picture) << c.file << ": " << error;
+    } else {
+      EXPECT_FALSE(picture) << c.file;
+      EXPECT_NE(error.find(c.says), std::string::npos) << c.file << ": " << error;
+    }
+  }
+}
+
 TEST(RenderText, PrintedSizeFollowsTheText) {
   eng::TextStyle s;
   s.size = 24;

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include <sqlite3.h>
+
 #include "platform/core/engine.h"
 #include "platform/core/resources.h"
 #include "platform/device/clock.h"
@@ -182,6 +184,35 @@ TEST_F(LocalLeaderboardTest, DamagedFileIsMovedAsideAndAFreshOneStarts) {
   for (auto& e : fs::directory_iterator(m_dir.path()))
     aside += e.path().filename().string().starts_with("leaderboards.db.broken-");
   EXPECT_EQ(aside, 1);
+}
+
+// Another process holding the file is no damage: the file stays, with its scores.
+TEST_F(LocalLeaderboardTest, LockedFileIsLeftAlone) {
+  ASSERT_TRUE(SignIn());
+  ASSERT_TRUE(Report("Level", 7).first);
+  m_services.reset();
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((m_dir.path() / "leaderboards.db").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; "
+                                "INSERT INTO leaderboards(id) VALUES('held')", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  {
+    eng::LocalGameServicesSettings s;
+    s.database = m_dir.path() / "leaderboards.db";
+    s.playerId = "me";
+    s.busyTimeout = std::chrono::milliseconds(50);
+    eng::LocalGameServices blocked(s, &m_clock);
+  }
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  for (auto& e : fs::directory_iterator(m_dir.path()))
+    EXPECT_FALSE(e.path().filename().string().starts_with("leaderboards.db.broken-")) << e.path();
+  Open();
+  ASSERT_TRUE(SignIn());
+  auto board = m_services->CreateLeaderboard("Level", 10, UserScope::Global, TimeScope::AllTime);
+  const eng::ScorePage page = Load(*board, true);
+  ASSERT_TRUE(page.entries.has_value());
+  EXPECT_EQ(Ranks(page), (std::vector<std::pair<int, std::string>>{{1, "me"}}));
 }
 
 TEST(IsoWeek, KeysFollowIsoRules) {

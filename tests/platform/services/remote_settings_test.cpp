@@ -45,14 +45,19 @@ TEST_F(RemoteSettingsTest, ValuesFromAFileArriveWithTheNotification) {
 }
 
 TEST_F(RemoteSettingsTest, NothingConfiguredOrABadDocumentNeverArrives) {
-  const char* documents[] = {"", "not json", "[1, 2]", R"({"Version": 1, "Version": 2})"};
+  const std::string deep = std::string(20000, '[') + std::string(20000, ']');
+  const std::string documents[] = {"", "not json", "[1, 2]", R"({"Version": 1, "Version": 2})",
+                                   R"({"Version": 1e999})", R"({"Version": )" + deep + "}"};
   std::vector<eng::RemoteSettingsSource> sources = {Source("")};
-  for (const char* d : documents) {
+  for (const std::string& d : documents) {
     auto path = m_dir.path() / ("bad" + std::to_string(sources.size()) + ".json");
     ASSERT_TRUE(eng::WriteFileAtomic(path, d));
     sources.push_back(Source(path.string()));
   }
   sources.push_back(Source((m_dir.path() / "missing.json").string()));
+  // Read under the size cap as they go: a device that never ends, and a folder.
+  sources.push_back(Source("/dev/zero"));
+  sources.push_back(Source(m_dir.path().string()));
   for (const auto& source : sources) {
     bool called = false;
     {

@@ -17,6 +17,9 @@ using eng::DownloadOutcome;
 using eng::StorageError;
 using tav::test::LoopbackHttpServer;
 
+// A 4 x 3 PNG: downloads named as pictures must be pictures that load.
+const std::string kPng("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x04\x00\x00\x00\x03\x08\x06\x00\x00\x00\xb4\xf4\xae\xc6\x00\x00\x00\x29\x49\x44\x41\x54\x78\x9c\x15\xc8\x31\x01\x00\x30\x0c\xc3\x30\xc3\x19\x88\x82\x08\x9c\x9c\x63\xbe\x7a\x87\x1e\x01\xf7\x1d\x45\x15\x8c\xa1\xa8\xf3\xa3\x86\xa2\x6a\x01\x21\x01\x17\x95\xe6\x41\xa7\x74\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82", 98);
+
 std::vector<std::string> FilesIn(const fs::path& dir) {
   std::vector<std::string> names;
   std::error_code ec;
@@ -52,12 +55,12 @@ class StorageDownloadTest : public testing::Test {
 };
 
 TEST_F(StorageDownloadTest, HttpDownloadLandsWholeInTheCache) {
-  m_server.Route("/bucket/Ad_Top/AdTop_Tavrin.png", {200, "PNGDATA"});
+  m_server.Route("/bucket/Ad_Top/AdTop_Tavrin.png", {200, kPng});
   eng::StorageCloudClient client(Settings(m_server.base() + "bucket"));
 
   auto r = Fetch(client, "Ad_Top/AdTop_Tavrin.png", "AdTop_Tavrin.png");
   EXPECT_EQ(r.outcome, DownloadOutcome::Succeeded) << r.message;
-  EXPECT_EQ(eng::ReadFile(Cache() / "AdTop_Tavrin.png"), "PNGDATA");
+  EXPECT_EQ(eng::ReadFile(Cache() / "AdTop_Tavrin.png"), kPng);
   EXPECT_EQ(FilesIn(Cache()), std::vector<std::string>{"AdTop_Tavrin.png"});  // no temporary left
 }
 
@@ -83,6 +86,40 @@ TEST_F(StorageDownloadTest, FailedHttpDownloadsLeaveNothingInTheCache) {
     EXPECT_EQ(r.error, c.error) << c.what << ": " << r.message;
     EXPECT_TRUE(FilesIn(Cache()).empty()) << c.what;
   }
+}
+
+// What arrives whole but is no picture (an error page served as a success, a body cut short
+// by a server that sent no length) stays out of the cache.
+TEST_F(StorageDownloadTest, DownloadsThatAreNoPictureStayOutOfTheCache) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"page.png", "<!doctype html><html><body>Not found</body></html>"},
+      {"cut.png", kPng.substr(0, 40)},
+      {"huge.png", [] {
+         std::string p = kPng;
+         p.replace(16, 8, std::string("\x00\x00\x3a\x98\x00\x00\x3a\x98", 8));  // 15000 x 15000
+         return p;
+       }()},
+  };
+  eng::StorageCloudClient client(Settings(m_server.base()));
+  for (const auto& [name, body] : cases) {
+    m_server.Route("/" + std::string(name), {200, body});
+    const auto r = Fetch(client, name, name);
+    EXPECT_EQ(r.outcome, DownloadOutcome::Failed) << name;
+    EXPECT_NE(r.message.find("not a usable picture"), std::string::npos) << r.message;
+  }
+  EXPECT_TRUE(FilesIn(Cache()).empty());
+}
+
+// A run killed mid-download leaves its part behind; later runs must still fetch the picture.
+TEST_F(StorageDownloadTest, PartLeftByAKilledRunDoesNotBlockTheDownload) {
+  fs::create_directories(Cache());
+  for (const char* part : {".AdTop_K.png.1.part", ".AdTop_K.png.4242-1.part"})
+    ASSERT_TRUE(eng::WriteFileAtomic(Cache() / part, "half"));
+  m_server.Route("/AdTop_K.png", {200, kPng});
+  eng::StorageCloudClient client(Settings(m_server.base()));
+  const auto r = Fetch(client, "AdTop_K.png", "AdTop_K.png");
+  EXPECT_EQ(r.outcome, DownloadOutcome::Succeeded) << r.message;
+  EXPECT_EQ(FilesIn(Cache()), std::vector<std::string>{"AdTop_K.png"});
 }
 
 TEST_F(StorageDownloadTest, MissingObjectReadsAsObjectNotFound) {
@@ -116,12 +153,12 @@ TEST_F(StorageDownloadTest, BadNamesAreRefusedBeforeAnyRequest) {
 
 TEST_F(StorageDownloadTest, FileAddressesWork) {
   fs::create_directories(m_dir.path() / "store" / "Ad_Top");
-  ASSERT_TRUE(eng::WriteFileAtomic(m_dir.path() / "store" / "Ad_Top" / "AdTop_K.png", "local picture"));
+  ASSERT_TRUE(eng::WriteFileAtomic(m_dir.path() / "store" / "Ad_Top" / "AdTop_K.png", kPng));
   eng::StorageCloudClient client(Settings("file://" + (m_dir.path() / "store").string()));
 
   auto ok = Fetch(client, "Ad_Top/AdTop_K.png", "AdTop_K.png");
   EXPECT_EQ(ok.outcome, DownloadOutcome::Succeeded) << ok.message;
-  EXPECT_EQ(eng::ReadFile(Cache() / "AdTop_K.png"), "local picture");
+  EXPECT_EQ(eng::ReadFile(Cache() / "AdTop_K.png"), kPng);
 
   auto missing = Fetch(client, "Ad_Top/AdTop_J.png", "AdTop_J.png");
   EXPECT_EQ(missing.error, StorageError::ObjectNotFound) << missing.message;
@@ -153,13 +190,13 @@ TEST_F(StorageDownloadTest, RedirectsNeverReachFileAddresses) {
   ASSERT_TRUE(eng::WriteFileAtomic(m_dir.path() / "secret.txt", "secret"));
   m_server.Route("/a.png", {302, "", -1, {}, "Location: file://" + (m_dir.path() / "secret.txt").string() + "\r\n"});
   m_server.Route("/b.png", {302, "", -1, {}, "Location: /c.png\r\n"});
-  m_server.Route("/c.png", {200, "moved"});
+  m_server.Route("/c.png", {200, kPng});
   eng::StorageCloudClient client(Settings(m_server.base()));
 
   EXPECT_EQ(Fetch(client, "a.png", "a.png").outcome, DownloadOutcome::Failed);
   EXPECT_FALSE(fs::exists(Cache() / "a.png"));
   EXPECT_EQ(Fetch(client, "b.png", "b.png").outcome, DownloadOutcome::Succeeded);
-  EXPECT_EQ(eng::ReadFile(Cache() / "b.png"), "moved");
+  EXPECT_EQ(eng::ReadFile(Cache() / "b.png"), kPng);
 }
 
 TEST_F(StorageDownloadTest, CancelEndsARunningDownload) {

@@ -300,6 +300,25 @@ const DamageCase kDamageCases[] = {
          raw.Exec("CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL CHECK(type IN "
                   "('int','float','string')), value NOT NULL); PRAGMA application_id=1234");
      }},
+    {"SettingsTableWithAnotherKey",
+     [](const std::filesystem::path& file) {
+         RawDb raw(file);
+         raw.Exec("CREATE TABLE prefs(key TEXT, type TEXT NOT NULL, value NOT NULL, "
+                  "PRIMARY KEY(type)); PRAGMA application_id=1413568082");
+     }},
+    {"SettingsTableWithAnExtraColumn",
+     [](const std::filesystem::path& file) {
+         RawDb raw(file);
+         raw.Exec("CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL, value NOT NULL, "
+                  "note TEXT); PRAGMA application_id=1413568082");
+     }},
+    // Passes quick_check, yet its key index is out of step with the table: writes would fail.
+    {"IndexOutOfStep",
+     [](const std::filesystem::path& file) {
+         WriteBytes(file, ReadBytes(std::filesystem::path(TAVRIN_TEST_DATA) / ".." / "fuzz" / "corpus" /
+                                    "prefs_store" / "index-out-of-step.db"));
+     }},
+    {"OneByte", [](const std::filesystem::path& file) { WriteBytes(file, std::string(1, '\x01')); }},
     {"ExtraTrigger",
      [](const std::filesystem::path& file) {
          FillStore(file);
@@ -336,6 +355,31 @@ TEST_P(SettingsStoreDamageTest, MovesTheFileAsideAndStartsFresh) {
 
 INSTANTIATE_TEST_SUITE_P(Files, SettingsStoreDamageTest, testing::ValuesIn(kDamageCases),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// A settings table written with other spacing or letter case is still ours: the player's
+// progress stays where it is.
+TEST(SettingsStoreSchemaTest, SameColumnsInOtherWordsAreKept) {
+    const char* tables[] = {
+        "CREATE TABLE prefs (key TEXT PRIMARY KEY, type TEXT NOT NULL CHECK(type IN "
+        "('int','float','string')), value NOT NULL)",
+        "create table prefs(key text primary key, type text not null check (type in "
+        "('int', 'float', 'string')), value not null)",
+    };
+    for (const char* table : tables) {
+        SCOPED_TRACE(table);
+        TempFolder folder;
+        const std::filesystem::path file = folder.Path() / "prefs.db";
+        {
+            RawDb raw(file);
+            raw.Exec(std::string(table) + "; PRAGMA application_id=1413568082; INSERT INTO prefs "
+                     "VALUES('DB_USER_LEVEL', 'int', 9)");
+        }
+        SettingsStore store;
+        ASSERT_TRUE(store.Open(file));
+        EXPECT_EQ(store.GetInt("DB_USER_LEVEL"), 9);
+        EXPECT_TRUE(folder.Names("prefs.db.damaged-").empty());
+    }
+}
 
 TEST(SettingsStoreDamageNamesTest, SecondDamageOnTheSameSecondGetsItsOwnName) {
     TempFolder folder;

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -86,12 +88,24 @@ std::optional<Parsed> parse(const std::vector<unsigned char>& bytes, std::size_t
 // Reads the whole file, or with `headerOnly` just enough of it to find the format and the data.
 std::optional<Parsed> load(const std::filesystem::path& file, std::vector<unsigned char>& bytes, bool headerOnly)
 {
+    // Our clips last seconds; anything far larger, or not a plain file, is not one of them.
+    constexpr std::uintmax_t kMaxClipBytes = 64u << 20;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) {
+        eng::log::warn("# {}: not a sound file (missing or not a plain file)", file.string());
+        return std::nullopt;
+    }
+    if (const auto size = std::filesystem::file_size(file, ec); ec || size > kMaxClipBytes) {
+        eng::log::warn("# {}: larger than {} bytes, not a clip of ours", file.string(), kMaxClipBytes);
+        return std::nullopt;
+    }
     std::ifstream in(file, std::ios::binary | std::ios::ate);
-    if (!in) {
+    const std::streamoff end = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+    if (!in || end < 0) {
         eng::log::warn("# {}: cannot open the sound file", file.string());
         return std::nullopt;
     }
-    const auto fileSize = static_cast<std::size_t>(in.tellg());
+    const auto fileSize = static_cast<std::size_t>(end);
     constexpr std::size_t kHeaderBytes = 4096;
     bytes.resize(headerOnly ? std::min(fileSize, kHeaderBytes) : fileSize);
     in.seekg(0);
