@@ -28,7 +28,11 @@ float WalkSpeed(const eng::Component& c, float speed) {
   return -(speed * facing);
 }
 
-void Walk(eng::Component& c, float speed) { c.transform().Translate({speed * eng::Time::deltaTime(), 0}); }
+void Walk(eng::Component& c, float speed) {
+  c.transform().Translate({speed * eng::Time::deltaTime(), 0});
+  // A body moved by its transform stays asleep otherwise, and sleeping bodies meet nothing.
+  if (auto* rb = c.GetComponent<eng::Rigidbody2D>()) rb->WakeUp();
+}
 
 void SetRun(const eng::Ref<eng::Animator>& anim, bool on) {
   if (eng::Animator* a = anim.Get()) a->SetBool("Run", on);
@@ -51,11 +55,17 @@ eng::Vec2 MoveTowards(eng::Vec2 from, eng::Vec2 to, float maxStep) {
 
 // ---- Bird
 
-void Bird::Awake() {
+void Bird::Awake() { m_call = StartCoroutine(coCall()); }
+
+void Bird::FindPatrol() {
+  // Looked up at the first step, not on waking: a copy's markers may not be placed yet then.
+  if (m_bPatrolFound) return;
+  m_bPatrolFound = true;
   m_vPos1 = SiblingPosition(*this, "Pos1", transform().localPosition());
   m_vPos2 = SiblingPosition(*this, "Pos2", transform().localPosition());
-  m_call = StartCoroutine(coCall());
 }
+
+void Bird::Start() { FindPatrol(); }
 
 eng::Task Bird::coCall() {
   while (!m_bDead) {
@@ -68,6 +78,7 @@ eng::Task Bird::coCall() {
 
 void Bird::FixedUpdate() {
   if (m_bDead) return;
+  FindPatrol();
   eng::Transform& t = transform();
   const bool toSecond = t.localScale().x > 0;
   const eng::Vec2 goal = toSecond ? m_vPos2 : m_vPos1;
@@ -77,7 +88,7 @@ void Bird::FixedUpdate() {
   if (eng::Vec2::Distance(p, goal) < kTurnWithin) t.localScale({toSecond ? -1.0f : 1.0f, 1});
 }
 
-void Bird::OnMsgDamageByArrow(std::any arrow) {
+void Bird::OnMsgDamageByArrow(eng::GameObject* arrow) {
   if (m_bDead) return;
   StopCoroutine(m_call);
   SoundManager::instance()->StopSound(eSoundLoop);
@@ -106,7 +117,7 @@ void Bat::Burst() {
   stage::Play(eSoundDead);
 }
 
-void Bat::OnMsgDamageByArrow(std::any arrow) {
+void Bat::OnMsgDamageByArrow(eng::GameObject* arrow) {
   Burst();
   stage::HangArrow(arrow, trnasArrowRoot);
 }
@@ -124,7 +135,7 @@ void Cat::Update() { Walk(*this, m_Speed); }
 
 void Cat::OnInvokeRun() { SetRun(anim, true); }
 
-void Cat::OnMsgDamageByArrow(std::any arrow) {
+void Cat::OnMsgDamageByArrow(eng::GameObject* arrow) {
   stage::Play(eSoundHit);
   stage::HangArrow(arrow, trnasArrowRoot);
 }
@@ -142,7 +153,7 @@ void Sheep::Run() {
   SetRun(anim, true);
 }
 
-void Sheep::OnMsgDamageByArrow(std::any arrow) {
+void Sheep::OnMsgDamageByArrow(eng::GameObject* arrow) {
   stage::HangArrow(arrow, trnasArrowRoot);
   stage::Play(eSoundHit);
   Run();

@@ -5,7 +5,7 @@
 //
 // Walking creatures (cat, sheep, cows) walk along world x; their parent's facing picks the
 // way: a parent with x scale 1 walks them left, -1 right.
-#include <any>
+
 
 #include "frame/e_sound.h"
 #include "platform/core/component.h"
@@ -41,8 +41,9 @@ class Bird : public eng::Component {
   eSound eSoundDead = eSound::ENV_BIRD_DEAD;
 
   void Awake() override;
+  void Start() override;
   void FixedUpdate() override;
-  void OnMsgDamageByArrow(std::any arrow);
+  void OnMsgDamageByArrow(eng::GameObject* arrow);
 
   [[nodiscard]] bool dead() const { return m_bDead; }
   [[nodiscard]] eng::Vec2 vPos1() const { return m_vPos1; }
@@ -51,8 +52,10 @@ class Bird : public eng::Component {
  private:
   eng::Task coCall();
   eng::Task coFall();
+  void FindPatrol();
 
   bool m_bDead = false;
+  bool m_bPatrolFound = false;
   eng::Vec2 m_vPos1, m_vPos2;
   eng::RoutineHandle m_call;
 };
@@ -80,7 +83,7 @@ class Bat : public eng::Component {
   eng::ObjectRef objFx;
   eSound eSoundDead = eSound::ENV_BIRD_DEAD;
 
-  void OnMsgDamageByArrow(std::any arrow);
+  void OnMsgDamageByArrow(eng::GameObject* arrow);
   void OnMsgDamageByBomb();
 
  private:
@@ -112,7 +115,7 @@ class Cat : public eng::Component {
 
   void Awake() override;
   void Update() override;
-  void OnMsgDamageByArrow(std::any arrow);
+  void OnMsgDamageByArrow(eng::GameObject* arrow);
   void OnInvokeRun();
 };
 
@@ -143,7 +146,7 @@ class Sheep : public eng::Component {
   void Awake() override;
   void Update() override;
   void OnCollisionEnter2D(const eng::Collision2D& collision) override;
-  void OnMsgDamageByArrow(std::any arrow);
+  void OnMsgDamageByArrow(eng::GameObject* arrow);
 
  private:
   void Run();

@@ -29,11 +29,10 @@ eng::GameObject* SpawnEffect(const eng::TemplateRef& tpl, eng::Vec2 at) {
   return eng::Instantiate(tpl, at, 0.0f, StageDataTransform());
 }
 
-void HangArrow(const std::any& arrow, const eng::ObjectRef& root) {
-  auto* const* go = std::any_cast<eng::GameObject*>(&arrow);
+void HangArrow(eng::GameObject* arrow, const eng::ObjectRef& root) {
   eng::GameObject* holder = root.Get();
-  if (!go || !*go || !holder) return;
-  (*go)->transform().SetParent(&holder->transform());
+  if (!arrow || !holder) return;
+  arrow->transform().SetParent(&holder->transform());
 }
 
 eng::Animator* FindAnimator(const eng::Component& c) {

@@ -1,7 +1,7 @@
 #pragma once
 // Small pieces every stage object uses: its sounds, showing and hiding parts, effects placed
 // under the stage record, hanging an arrow on a creature.
-#include <any>
+
 
 #include "frame/e_sound.h"
 #include "platform/core/component.h"
@@ -22,7 +22,7 @@ void SetActive(const eng::ObjectRef& ref, bool on);
 eng::GameObject* SpawnEffect(const eng::TemplateRef& tpl, eng::Vec2 at);
 /// Makes the arrow a child of `root` (it then moves with the creature); nothing when either is
 /// missing or the argument is not an object.
-void HangArrow(const std::any& arrow, const eng::ObjectRef& root);
+void HangArrow(eng::GameObject* arrow, const eng::ObjectRef& root);
 /// The animator on the object or below it.
 [[nodiscard]] eng::Animator* FindAnimator(const eng::Component& c);
 /// An object's position in world units, turned to degrees of its velocity when it moves.
