@@ -86,6 +86,12 @@ float NearestRope(eng::Vec2 at) {
   return best;
 }
 
+bool AnyArrowFlying() {
+  for (Arrow* arrow : eng::FindObjectsOfType<Arrow>())
+    if (arrow->IS_FLYING()) return true;
+  return false;
+}
+
 // One trial: a fresh run of the real game headless, straight into the stage, fed `script`.
 // It ends `settle` seconds after the `shots`-th arrow stopped, when the stage is decided, or
 // at `until` game seconds; near misses count from `missFrom` on.
@@ -140,7 +146,8 @@ Outcome Trial(int stage, const std::vector<ScriptEvent>& script, int shots, doub
           out.rescued = out.captives - game->saveCountLeft();
           if (out.state == LevelGame::GameState::Success || out.state == LevelGame::GameState::Fail) break;
           if (shots == 0) break;
-          if (stops >= shots && now >= stopAt + so.settleSeconds) break;
+          // A helper bowman's arrows fly after the shot that set him off has stopped.
+          if (stops >= shots && now >= stopAt + so.settleSeconds && !AnyArrowFlying()) break;
         }
         if (now >= until || (!out.started && now >= so.startCapSeconds)) break;
       }
