@@ -218,11 +218,13 @@ void LauncherTrigger::OnMsgDamageByArrow() {
   if (CannonControl* c = cannon.Get()) c->Fire(templateShot);
   if (CatapultControl* c = catapult.Get()) {
     c->StartFire();
+    ++m_nPendingReleases;
     Invoke("OnInvokeRelease", CatapultControl::kFireDelay);
   }
 }
 
 void LauncherTrigger::OnInvokeRelease() {
+  if (m_nPendingReleases > 0) --m_nPendingReleases;
   if (CatapultControl* c = catapult.Get()) c->Fire(templateShot);
 }
 

@@ -263,10 +263,15 @@ class LauncherTrigger : public eng::Component {
 
   void OnMsgDamageByArrow();
   void OnInvokeRelease();
+  /// Fired at least once.
+  [[nodiscard]] bool used() const { return m_bUsed; }
+  /// A catapult's throw started and its release is still to come.
+  [[nodiscard]] bool releasePending() const { return m_nPendingReleases > 0; }
 
  private:
   double m_dReadyAt = 0;
   bool m_bUsed = false;
+  int m_nPendingReleases = 0;
 };
 
 /// Removes its object after `seconds` (effects, broken pieces).

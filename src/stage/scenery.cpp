@@ -100,10 +100,30 @@ void Cloud::OnBecameInvisible() {
   transform().position({kReturnX, p.y});
 }
 
+void GroundCover::Start() {
+  eng::GameObject* root = eng::GameObject::Find(ground);
+  if (!root) return;
+  for (eng::Transform* child : root->transform().children()) {
+    eng::GameObject* go = child->gameObject();
+    if (go->name().starts_with(hidePrefix) && go->activeSelf()) {
+      go->SetActive(false);
+      m_hidden.emplace_back(go);
+    }
+  }
+}
+
+// The level game's scene outlives the stage: the next stage may want its grass back.
+void GroundCover::OnDestroy() {
+  for (const eng::ObjectRef& h : m_hidden)
+    if (eng::GameObject* go = h.Get()) go->SetActive(true);
+  m_hidden.clear();
+}
+
 ENG_REGISTER_COMPONENT(Fruit);
 ENG_REGISTER_COMPONENT(Balloon);
 ENG_REGISTER_COMPONENT(Water);
 ENG_REGISTER_COMPONENT(WindMill);
 ENG_REGISTER_COMPONENT(Cloud);
+ENG_REGISTER_COMPONENT(GroundCover);
 
 }  // namespace tav

@@ -5,6 +5,9 @@
 // Fruit and balloons report a hit through a class-wide event, ActionHit(kind, world position),
 // that the game owning them subscribes to. Outside such a game nobody listens: the hit shows
 // and sounds as usual, is logged as a warning and counts for nothing.
+#include <string>
+#include <vector>
+
 #include "frame/e_sound.h"
 #include "platform/core/component.h"
 #include "platform/core/event.h"
@@ -152,6 +155,27 @@ class Cloud : public eng::Component {
   void Start() override;
   void Update() override;
   void OnBecameInvisible() override;
+};
+
+/// A stage that lays its own ground (snow, sand) over the level game's: hides the level game's
+/// grass tufts, which stand above the ground line, while the stage is loaded.
+class GroundCover : public eng::Component {
+  ENG_COMPONENT(GroundCover)
+
+ public:
+  template <class V>
+  void Fields(V& v) {
+    v("ground", ground);
+    v("hidePrefix", hidePrefix);
+  }
+  std::string ground = "Ground";     // the level game's ground object, by name
+  std::string hidePrefix = "Tuft_";  // its children hidden
+
+  void Start() override;
+  void OnDestroy() override;
+
+ private:
+  std::vector<eng::ObjectRef> m_hidden;
 };
 
 }  // namespace tav
