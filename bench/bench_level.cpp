@@ -58,7 +58,13 @@ void BM_PlayFrame(benchmark::State& state) {
   for (auto _ : state) run.rt->Frame();
   state.counters["objects"] = static_cast<double>(run.rt->engine().objectCount());
 }
-BENCHMARK(BM_PlayFrame)->Args({10, 0})->Args({10, 1})->Unit(benchmark::kMicrosecond);
+// Stages 17 and 20 carry the most stage objects (crates, launchers, animals, two captives).
+BENCHMARK(BM_PlayFrame)
+    ->Args({10, 0})
+    ->Args({10, 1})
+    ->Args({17, 0})
+    ->Args({20, 0})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -18,6 +19,9 @@
 #include "platform/core/log.h"
 #include "platform/core/resources.h"
 #include "platform/physics/rigidbody2d.h"
+#include "stage/animals.h"
+#include "stage/arrow_helpers.h"
+#include "stage/explosives.h"
 
 namespace tav::app {
 namespace {
@@ -58,6 +62,41 @@ class ScratchDir {
   std::filesystem::path m_path;
 };
 
+// What a shot may change in a stage besides freeing captives. A shot that frees nobody but
+// changes one of these (the bow teleported, a launcher fired, a crate or dynamite blown, a
+// helper set off, a bird brought down) may open the way for the next one.
+struct StageMarks {
+  long bowX = 0, bowY = 0;  // the bow's place in tenths of a unit
+  int launchersFired = 0;
+  int crates = 0;
+  int dynamite = 0;
+  int helpers = 0;
+  int deadBirds = 0;
+  auto operator<=>(const StageMarks&) const = default;
+};
+
+StageMarks ReadMarks() {
+  StageMarks m;
+  if (const BowControl* bow = eng::FindObjectOfType<BowControl>()) {
+    m.bowX = std::lround(bow->transform().position().x * 10);
+    m.bowY = std::lround(bow->transform().position().y * 10);
+  }
+  for (const LauncherTrigger* t : eng::FindObjectsOfType<LauncherTrigger>()) m.launchersFired += t->used() ? 1 : 0;
+  m.crates = static_cast<int>(eng::FindObjectsOfType<BreakableBox>().size());
+  m.dynamite = static_cast<int>(eng::FindObjectsOfType<TNTBomb>().size());
+  for (const ArrowHelperBase* h : eng::FindObjectsOfType<ArrowHelperBase>()) m.helpers += h->triggered() ? 0 : 1;
+  for (const Bird* b : eng::FindObjectsOfType<Bird>()) m.deadBirds += b->dead() ? 1 : 0;
+  return m;
+}
+
+// Something the shot set off is still on its way: a thrown bomb, a catapult about to let go.
+bool StageBusy() {
+  if (!eng::FindObjectsOfType<Bomb>().empty()) return true;
+  for (const LauncherTrigger* t : eng::FindObjectsOfType<LauncherTrigger>())
+    if (t->releasePending()) return true;
+  return false;
+}
+
 struct Outcome {
   bool started = false;
   LevelGame::GameState state = LevelGame::GameState::None;
@@ -68,6 +107,8 @@ struct Outcome {
   float dragToDraw = 0;
   double playStartsAt = 0;
   double lastStopAt = 0;  // when the last arrow reported its stop
+  double endedAt = 0;     // game seconds when the trial stopped watching
+  StageMarks marks;       // the stage as the trial left it
   // How close the arrows came to a rope of a captive not yet freed, in world units: where a
   // finer search looks first.
   float nearestMiss = 1e9f;
@@ -84,6 +125,12 @@ float NearestRope(eng::Vec2 at) {
     }
   }
   return best;
+}
+
+bool AnyArrowFlying() {
+  for (Arrow* arrow : eng::FindObjectsOfType<Arrow>())
+    if (arrow->IS_FLYING()) return true;
+  return false;
 }
 
 // One trial: a fresh run of the real game headless, straight into the stage, fed `script`.
@@ -140,10 +187,13 @@ Outcome Trial(int stage, const std::vector<ScriptEvent>& script, int shots, doub
           out.rescued = out.captives - game->saveCountLeft();
           if (out.state == LevelGame::GameState::Success || out.state == LevelGame::GameState::Fail) break;
           if (shots == 0) break;
-          if (stops >= shots && now >= stopAt + so.settleSeconds) break;
+          // A helper bowman's arrows fly after the shot that set him off has stopped.
+          if (stops >= shots && now >= stopAt + so.settleSeconds && !AnyArrowFlying() && !StageBusy()) break;
         }
         if (now >= until || (!out.started && now >= so.startCapSeconds)) break;
       }
+      out.endedAt = engine.time().time;
+      out.marks = ReadMarks();
     }
     rt.Shutdown();
   }
@@ -205,6 +255,154 @@ std::vector<int> StageScenes() {
   return out;
 }
 
+namespace {
+
+// The search over shots. Each shot is picked on the real stage as the earlier shots left it:
+// the first candidate that wins, else the one that frees the most captives, searched on
+// greedily. When no shot frees anybody, or freeing ones lead nowhere, the shots that changed
+// the stage in some other way are searched on in turn, one per distinct change, so a set-up
+// shot (teleporting the bow, firing a launcher, blowing crates) is kept when it leads to a win.
+class Search {
+ public:
+  Search(int stage, const SolverOptions& so, SolveResult& result, const Outcome& probe)
+      : m_stage(stage), m_so(so), m_result(result), m_probe(probe) {}
+
+  struct Node {
+    std::vector<ScriptEvent> prefix;
+    std::vector<Shot> shots;
+    int rescued = 0;
+    double nextPressAt = 0;
+    StageMarks marks;
+  };
+
+  // True when won; m_result then holds the shots. `error` stops the whole search.
+  bool Solve(const Node& node) {
+    const int shotNo = static_cast<int>(node.shots.size()) + 1;
+    if (shotNo > m_probe.arrows || !m_error.empty() || m_result.simulations >= m_so.maxSimulations) return false;
+    // Two orders of set-up shots that end in the same state need one search.
+    const auto key = std::make_pair(node.rescued, node.marks);
+    if (auto it = m_visited.find(key); it != m_visited.end() && it->second <= shotNo) return false;
+    m_visited[key] = shotNo;
+    Pass pass;
+    for (const Shot& c : Candidates(m_so.angleStep, m_so.draws, m_so))
+      if (!Attempt(node, c, pass)) return m_result.won;
+    if (pass.best && Solve(Next(node, *pass.best))) return true;
+    if (!m_error.empty()) return false;
+    if (TryChanges(node, pass)) return true;
+    if (pass.best || !m_error.empty()) return false;
+    // Nothing of the coarse grid helped: a finer grid near the coarse shots that came nearest
+    // to a rope, then over the whole range.
+    std::stable_sort(pass.misses.begin(), pass.misses.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    const auto seeds = std::vector<std::pair<float, Shot>>(
+        pass.misses.begin(), pass.misses.begin() + std::min<std::ptrdiff_t>(m_so.refineSeeds, std::ssize(pass.misses)));
+    const size_t changesBefore = pass.changes.size();
+    for (const auto& [miss, seed] : seeds) {
+      for (float a = seed.angleDeg - m_so.angleStep; a <= seed.angleDeg + m_so.angleStep + 1e-3f && !pass.best;
+           a += m_so.refineAngleStep) {
+        if (a < m_so.minAngle - 1e-3f || a > m_so.maxAngle + 1e-3f) continue;
+        for (float d : m_so.refineDraws)
+          if (!pass.best && std::abs(d - seed.draw) <= kRefineDrawReach && !Attempt(node, {a, d}, pass))
+            return m_result.won;
+      }
+    }
+    for (const Shot& c : Candidates(m_so.refineAngleStep, m_so.refineDraws, m_so))
+      if (!pass.best && !Attempt(node, c, pass)) return m_result.won;
+    if (pass.best && Solve(Next(node, *pass.best))) return true;
+    pass.changes.erase(pass.changes.begin(), pass.changes.begin() + static_cast<std::ptrdiff_t>(changesBefore));
+    return TryChanges(node, pass);
+  }
+
+  [[nodiscard]] const std::string& error() const { return m_error; }
+  [[nodiscard]] int mostRescued() const { return m_mostRescued; }
+  [[nodiscard]] int mostShots() const { return m_mostShots; }
+
+ private:
+  struct Tried {
+    Shot shot;
+    std::vector<ScriptEvent> script;
+    Outcome outcome;
+  };
+  struct Pass {
+    std::optional<Tried> best;
+    std::vector<Tried> changes;  // one per distinct change of the stage, in the order found
+    std::vector<std::pair<float, Shot>> misses;
+    std::set<std::pair<long, long>> tried;
+    std::set<StageMarks> seenChanges;
+  };
+
+  Node Next(const Node& node, const Tried& t) const {
+    Node n;
+    n.prefix = t.script;
+    n.shots = node.shots;
+    n.shots.push_back(t.shot);
+    n.rescued = t.outcome.rescued;
+    n.marks = t.outcome.marks;
+    // The next press waits for the reload, the arrows and whatever the shot set off.
+    n.nextPressAt = std::max({t.script.back().time + m_probe.coolTime, t.outcome.lastStopAt, t.outcome.endedAt}) +
+                    kReloadMargin;
+    return n;
+  }
+
+  bool TryChanges(const Node& node, Pass& pass) {
+    int branches = 0;
+    for (const Tried& t : pass.changes) {
+      if (branches++ >= m_so.changeBranches || !m_error.empty()) break;
+      if (Solve(Next(node, t))) return true;
+    }
+    pass.changes.clear();
+    return false;
+  }
+
+  // Runs one candidate after the node's shots; false when the search must stop (won, or a
+  // broken script).
+  bool Attempt(const Node& node, const Shot& c, Pass& pass) {
+    if (!pass.tried.insert({std::lround(c.angleDeg * 100), std::lround(c.draw * 1000)}).second) return true;
+    if (m_result.simulations >= m_so.maxSimulations) return false;
+    const int shotNo = static_cast<int>(node.shots.size()) + 1;
+    std::vector<ScriptEvent> script = node.prefix;
+    // A bow teleported to the right half aims back across the screen: the grid mirrored.
+    const Shot aim = node.marks.bowX > 0 ? Shot{180 - c.angleDeg, c.draw} : c;
+    const auto events = ShotEvents(aim, node.nextPressAt, m_so);
+    script.insert(script.end(), events.begin(), events.end());
+    // What autoplay feeds is the printed script: simulate exactly that.
+    auto parsed = ParseInputScript(FormatInputScript(script), "solver", &m_error);
+    if (!parsed) return false;
+    const Outcome o = Trial(m_stage, *parsed, shotNo, events.back().time, events.back().time + m_so.shotCapSeconds, m_so);
+    ++m_result.simulations;
+    m_mostRescued = std::max(m_mostRescued, o.rescued);
+    m_mostShots = std::max(m_mostShots, shotNo);
+    if (o.state == LevelGame::GameState::Success) {
+      m_result.shots = node.shots;
+      m_result.shots.push_back(aim);
+      m_result.script = std::move(*parsed);
+      m_result.won = true;
+      return false;
+    }
+    if (o.state == LevelGame::GameState::Fail) return true;
+    if (o.rescued > node.rescued) {
+      if (!pass.best || o.rescued > pass.best->outcome.rescued) pass.best = Tried{aim, std::move(*parsed), o};
+    } else {
+      if (o.marks != node.marks && pass.seenChanges.insert(o.marks).second)
+        pass.changes.push_back(Tried{aim, std::move(*parsed), o});
+      pass.misses.emplace_back(o.nearestMiss, c);
+    }
+    return true;
+  }
+
+  int m_stage;
+  const SolverOptions& m_so;
+  SolveResult& m_result;
+  const Outcome& m_probe;
+  std::string m_error;
+  int m_mostRescued = 0;
+  int m_mostShots = 0;
+  // States already searched from, with the shot number they were searched from.
+  std::map<std::pair<int, StageMarks>, int> m_visited;
+};
+
+}  // namespace
+
 SolveResult SolveStage(int stage, const SolverOptions& options) {
   SolverOptions so = options;
   SolveResult result;
@@ -221,79 +419,20 @@ SolveResult SolveStage(int stage, const SolverOptions& options) {
   result.captives = probe.captives;
   if (probe.dragToDraw > 0) so.dragToDraw = probe.dragToDraw;
 
-  // Greedy over shots: each next shot is the first candidate that wins, else the one that frees
-  // the most captives without losing the stage. When the coarse grid frees nobody, a finer grid
-  // is tried around the coarse shots that came nearest to a rope, and only then everywhere.
-  std::vector<ScriptEvent> prefix;
-  int rescued = 0;
-  double nextPressAt = probe.playStartsAt + kFrame;
-  for (int shot = 1; shot <= probe.arrows; ++shot) {
-    std::optional<Shot> best;
-    std::vector<ScriptEvent> bestScript;
-    Outcome bestOutcome;
-    std::vector<std::pair<float, Shot>> misses;
-    std::set<std::pair<long, long>> tried;
-    std::string error;
-    // Runs one candidate; false when the search must stop (won, or a broken script).
-    auto attempt = [&](const Shot& c) {
-      if (!tried.insert({std::lround(c.angleDeg * 100), std::lround(c.draw * 1000)}).second) return true;
-      std::vector<ScriptEvent> script = prefix;
-      const auto events = ShotEvents(c, nextPressAt, so);
-      script.insert(script.end(), events.begin(), events.end());
-      // What autoplay feeds is the printed script: simulate exactly that.
-      auto parsed = ParseInputScript(FormatInputScript(script), "solver", &error);
-      if (!parsed) return false;
-      const Outcome o = Trial(stage, *parsed, shot, events.back().time, events.back().time + so.shotCapSeconds, so);
-      ++result.simulations;
-      if (o.state == LevelGame::GameState::Success) {
-        result.shots.push_back(c);
-        result.script = std::move(*parsed);
-        result.won = true;
-        return false;
-      }
-      if (o.state == LevelGame::GameState::Fail) return true;
-      if (o.rescued > rescued && (!best || o.rescued > bestOutcome.rescued)) {
-        best = c;
-        bestScript = std::move(*parsed);
-        bestOutcome = o;
-      } else if (o.rescued <= rescued) {
-        misses.emplace_back(o.nearestMiss, c);
-      }
-      return true;
-    };
-    bool going = true;
-    for (const Shot& c : Candidates(so.angleStep, so.draws, so))
-      if (going) going = attempt(c);
-    if (going && !best) {
-      std::stable_sort(misses.begin(), misses.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-      const auto seeds = std::vector<std::pair<float, Shot>>(
-          misses.begin(), misses.begin() + std::min<std::ptrdiff_t>(so.refineSeeds, std::ssize(misses)));
-      for (const auto& [miss, seed] : seeds) {
-        for (float a = seed.angleDeg - so.angleStep; a <= seed.angleDeg + so.angleStep + 1e-3f && going && !best;
-             a += so.refineAngleStep) {
-          if (a < so.minAngle - 1e-3f || a > so.maxAngle + 1e-3f) continue;
-          for (float d : so.refineDraws)
-            if (going && !best && std::abs(d - seed.draw) <= kRefineDrawReach) going = attempt({a, d});
-        }
-      }
-      for (const Shot& c : Candidates(so.refineAngleStep, so.refineDraws, so))
-        if (going && !best) going = attempt(c);
-    }
-    if (!error.empty()) {
-      result.message = error;
-      return result;
-    }
-    if (result.won) return result;
-    if (!best) break;
-    result.shots.push_back(*best);
-    prefix = std::move(bestScript);
-    rescued = bestOutcome.rescued;
-    nextPressAt = std::max(prefix.back().time + probe.coolTime, bestOutcome.lastStopAt) + kReloadMargin;
-  }
-  result.message = result.shots.empty()
-                       ? fmt::format("no shot of the grid frees a captive of stage {}", stage)
-                       : fmt::format("stage {}: {} of {} captives freed with {} arrows", stage, rescued,
-                                     probe.captives, result.shots.size());
+  Search search(stage, so, result, probe);
+  Search::Node root;
+  root.nextPressAt = probe.playStartsAt + kFrame;
+  root.marks = probe.marks;
+  if (search.Solve(root)) return result;
+  if (!search.error().empty())
+    result.message = search.error();
+  else if (search.mostRescued() == 0)
+    result.message = fmt::format("no shot of the grid frees a captive of stage {}", stage);
+  else
+    result.message = fmt::format("stage {}: at most {} of {} captives freed within {} arrows", stage,
+                                 search.mostRescued(), probe.captives, probe.arrows);
+  if (result.simulations >= so.maxSimulations)
+    result.message += fmt::format(" (stopped after {} trial runs)", result.simulations);
   result.shots.clear();
   result.script.clear();
   return result;

@@ -1,7 +1,9 @@
 #pragma once
 // The stage solver behind --autoplay and tools/solver: it tries shots on the real stage in
 // headless runs, each one started afresh and fed its input through the normal input path, and
-// keeps a sequence of shots that frees every captive within the stage's arrows.
+// keeps a sequence of shots that frees every captive within the stage's arrows. Shots that
+// free nobody but change the stage (the bow teleported, a launcher fired, crates or dynamite
+// blown, a helper set off, a bird shot down) are kept when the search goes on to a win.
 //
 //   auto result = tav::app::SolveStage(1);
 //   if (result.won) std::cout << tav::app::FormatInputScript(result.script);
@@ -29,6 +31,10 @@ struct SolverOptions {
   float refineAngleStep = 1.5f;
   std::vector<float> refineDraws = {0.5f, 0.44f, 0.38f, 0.32f, 0.26f, 0.2f, 0.15f};
   int refineSeeds = 4;
+  // Shots that free nobody but change the stage (see the solver) searched on from one state,
+  // and a cap on the trial runs of one solve.
+  int changeBranches = 3;
+  int maxSimulations = 3000;
   // Where the drag starts, in reference pixels (1280 × 720, origin top left): clear of the
   // level game's buttons.
   float pressX = 700, pressY = 300;
