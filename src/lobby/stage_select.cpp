@@ -164,7 +164,8 @@ void StageSlot::Start() {
     return;
   }
   const int nStars = bOpen ? PrefsManager::GetLevelStar(m_nLevel) : 0;
-  for (int i = 0; i < static_cast<int>(objStar.size()); ++i) SetActive(objStar[static_cast<size_t>(i)], i + 1 == nStars);
+  for (int i = 0; i < static_cast<int>(objStar.size()); ++i)
+    SetActive(objStar[static_cast<size_t>(i)], i + 1 == nStars);
   if (bOpen && label && m_nLevel == PrefsManager::LAST_STAGE()) label->color(eng::Color::RGBA8(0xF0, 0x46, 0x3C));
 }
 

@@ -24,7 +24,9 @@ constexpr int kBow = 6;  // "Recurve Bow": force 2240, reload 850 ms, price 1500
 const char* const kSlot = "BasicManager/CommonManager/InvenPanel/Frame/Grid/Bow_6";
 
 // Grid cells are 190 x 300 from (-475, 118) on the frame: interface position of bow n's parts.
-eng::Vec2 SlotAt(int n) { return {-475.0f + 190.0f * static_cast<float>((n - 1) % 6), 118.0f - 300.0f * static_cast<float>((n - 1) / 6)}; }
+eng::Vec2 SlotAt(int n) {
+  return {-475.0f + 190.0f * static_cast<float>((n - 1) % 6), 118.0f - 300.0f * static_cast<float>((n - 1) / 6)};
+}
 
 class InvenPanelTest : public LobbyFixture {
  protected:

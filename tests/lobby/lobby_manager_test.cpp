@@ -90,7 +90,8 @@ TEST_F(LobbyManagerTest, ButtonsThatCannotGoYetSaySo) {
   OpenLobby();
   lobby()->OnClickRank();
   lobby()->OnClickGotoSpecial();
-  EXPECT_EQ(notices, (std::vector<std::string>{"Please use after google login.", "The special games are not open yet."}));
+  EXPECT_EQ(notices,
+            (std::vector<std::string>{"Please use after google login.", "The special games are not open yet."}));
   EXPECT_EQ(CommonManager::instance()->SceneCur(), "");
   EXPECT_FALSE(Active("UI/Menu/SpecialBtn")) << "the special games open at level 20";
 

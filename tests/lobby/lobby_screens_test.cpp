@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "content/table_manager.h"
 #include "data/prefs_manager.h"
 #include "frame/common_manager.h"
 #include "frame/global.h"
@@ -70,6 +71,17 @@ TEST_F(LobbyScreens, EveryScreen) {
   Save("review");
   Tap(125, -140);  // rate
   Save("review_thanks");
+}
+
+// The level game's bow with every bow of the shop equipped: look, string tips and arrow.
+TEST_F(LobbyScreens, LevelGameBows) {
+  Global::instance()->CheckInitSetting();
+  for (int bow = 1; bow <= TableManager::instance()->GetTbBowCount(); ++bow) {
+    PrefsManager::USER_EQUIP_BOW(bow - 1);
+    ASSERT_TRUE(h.LoadScene("LevelGame"));
+    h.Seconds(1);
+    Save("level_bow_" + std::to_string(bow));
+  }
 }
 
 }  // namespace

@@ -76,7 +76,8 @@ TEST_F(ReviewTest, TheLastChoiceCountsAndFewerThanFiveAreThanked) {
 TEST_F(ReviewTest, FiveStarsOpenTheStorePageAndClose) {
   TempDir configHome;
   std::filesystem::create_directories(configHome.path() / "tavrin");
-  std::ofstream(configHome.path() / "tavrin" / "config.json") << R"({"app": {"store_package_id": "com.example.tavrin"}})";
+  std::ofstream(configHome.path() / "tavrin" / "config.json")
+      << R"({"app": {"store_package_id": "com.example.tavrin"}})";
   ScopedEnv env("XDG_CONFIG_HOME", configHome.path().string());
   Config::Reload();
   OpenPrompt();

@@ -55,9 +55,9 @@ TEST(StageSelectRules, WhenSlotsOpenAndWhatTheyRead) {
     int number, level;
     bool open;
   };
-  for (const Case& c : {Case{false, 11, 11, true}, Case{false, 12, 11, false}, Case{true, 2, 11, true},
-                        Case{true, 3, 11, false}, Case{true, 1, 5, false}, Case{true, 1, 6, true},
-                        Case{true, 18, 91, true}, Case{false, 90, 91, true}})
+  for (const Case& c :
+       {Case{false, 11, 11, true}, Case{false, 12, 11, false}, Case{true, 2, 11, true}, Case{true, 3, 11, false},
+        Case{true, 1, 5, false}, Case{true, 1, 6, true}, Case{true, 18, 91, true}, Case{false, 90, 91, true}})
     EXPECT_EQ(StageSlot::IsOpen(c.bonus, c.number, c.level), c.open)
         << (c.bonus ? "bonus " : "stage ") << c.number << " at level " << c.level;
   EXPECT_EQ(StageSlot::LabelText(true, 3), "15-1");
