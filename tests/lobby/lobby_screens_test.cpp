@@ -59,11 +59,20 @@ TEST_F(LobbyScreens, EveryScreen) {
   CommonManager::instance()->OpenInvenPanel();
   h.Frames(2);
   Save("inventory");
+  Tap(-475 + 190 * 5, 118 - 116);  // buy bow 6
+  Save("inventory_buy");
+  h.Back();
+  h.Frames(2);
   CommonManager::instance()->objInvenPanel.Get()->SetActive(false);
   CommonManager::instance()->objAdminPanel.Get()->SetActive(true);
   h.Frames(2);
   Save("admin");
   CommonManager::instance()->objAdminPanel.Get()->SetActive(false);
+  h.Back();
+  h.Frames(2);
+  Save("exit_question");
+  h.Back();
+  h.Frames(2);
 
   ASSERT_NE(eng::Instantiate(eng::TemplateRef("ReviewPanel")), nullptr);
   h.Seconds(0.5);
