@@ -118,6 +118,7 @@ TEST_F(StageSelectTest, SlotsShowProgress) {
 }
 
 TEST_F(StageSelectTest, PagingButtonsAndDragSettleOnAPage) {
+  PrefsManager::USER_LEVEL(91);  // every slot open, so drags may begin on press targets
   OpenPanel();
   panel->OnClickPrevPage();  // on the first page: nothing
   h.Seconds(1);
@@ -141,6 +142,11 @@ TEST_F(StageSelectTest, PagingButtonsAndDragSettleOnAPage) {
     h.Seconds(1.5);
     EXPECT_FLOAT_EQ(panel->contentX(), c.x) << "drag by " << c.dx;
   }
+  // A drag that begins on an open slot scrolls and starts nothing.
+  h.Drag(200, 210, 900, 210, 40);
+  h.Seconds(1.5);
+  EXPECT_FLOAT_EQ(panel->contentX(), -3600);
+  EXPECT_EQ(CommonManager::instance()->SceneCur(), "");
 }
 
 TEST_F(StageSelectTest, AnOpenLevelSlotStartsItsStage) {
