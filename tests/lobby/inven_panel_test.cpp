@@ -32,7 +32,7 @@ class InvenPanelTest : public LobbyFixture {
  protected:
   void OpenInventory() {
     OpenLobby();
-    Tap(-110, -185);  // the lobby's BOWS button
+    Tap(-15, -185);  // the lobby's BOWS button
     panel = eng::FindObjectOfType<InvenPanel>();
     ASSERT_NE(panel, nullptr);
   }

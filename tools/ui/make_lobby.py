@@ -238,9 +238,10 @@ def lobby():
                 obj("Label", (30, 8), [label("PLAY", 60, 7, outline=4)])])
     menu = obj("Menu", children=[
         play,
-        menu_button("BowsBtn", (-110, -185), "shop", "OnClickInvenPanel", "BOWS"),
-        menu_button("RankBtn", (80, -185), "leaderboard", "OnClickRank", "RANKING"),
-        menu_button("SpecialBtn", (270, -185), "target", "OnClickGotoSpecial", "SPECIAL", "primary"),
+        menu_button("BowsBtn", (-15, -185), "shop", "OnClickInvenPanel", "BOWS"),
+        menu_button("RankBtn", (175, -185), "leaderboard", "OnClickRank", "RANKING"),
+        # Beside PLAY, so that the row below stays centred while the special games are closed.
+        menu_button("SpecialBtn", (375, -10), "target", "OnClickGotoSpecial", "SPECIAL", "primary"),
     ])
     ui = obj("UI", comps=[{"type": "UIRoot"}], children=[top, bow, title, menu, stage_panel()])
     world = [
