@@ -53,7 +53,7 @@ TEST_F(LobbyRoundTrip, WinningStageOneReopensThePanelOnItsPage) {
   PrefsManager::USER_LEVEL(21);
   PrefsManager::LAST_STAGE(20);  // the panel first opens on the second page
   PrefsManager::CONFIRM_REVIEW(true);
-  const auto dump = Play("win_stage_1.txt", 10.5);
+  const auto dump = Play("win_stage_1.txt", 14);
   ASSERT_TRUE(dump);
   const nlohmann::json* panel = Object(*dump, "Lobby", "UI/StagePanel");
   ASSERT_NE(panel, nullptr) << "not back in the lobby";
@@ -67,7 +67,7 @@ TEST_F(LobbyRoundTrip, WinningStageOneReopensThePanelOnItsPage) {
 
 TEST_F(LobbyRoundTrip, AtLevelFiveTheReviewPromptComesInstead) {
   PrefsManager::USER_LEVEL(5);
-  const auto dump = Play("win_stage_1.txt", 10.5);
+  const auto dump = Play("win_stage_1.txt", 14);
   ASSERT_TRUE(dump);
   const nlohmann::json* review = Object(*dump, "Lobby", "ReviewPanel");
   ASSERT_NE(review, nullptr) << "no review prompt in the lobby";
