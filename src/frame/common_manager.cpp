@@ -3,18 +3,22 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <limits>
 
 #include <unistd.h>
 
 #include "data/prefs_manager.h"
 #include "frame/game_settings.h"
 #include "frame/global.h"
+#include "frame/msg_box.h"
 #include "platform/core/component_registry.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/core/time.h"
 #include "platform/device/number_format.h"
+#include "platform/device/url_opener.h"
+#include "platform/services/services.h"
 
 namespace tav {
 namespace {
@@ -38,11 +42,101 @@ GameSettings::eSpecial SpecialFromStored(int nStored) {
   }
 }
 
+int RemoteInt(std::string_view key, int nDefault) {
+  const int64_t v = eng::Services::remoteSettings().GetInt(key, nDefault);
+  if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {
+    eng::log::warn("# remote setting \"{}\" = {} is out of range; using {}", key, v, nDefault);
+    return nDefault;
+  }
+  return static_cast<int>(v);
+}
+
+CommonManager::cPromoHooks& PromoHooks() {
+  static CommonManager::cPromoHooks hooks;
+  return hooks;
+}
+
+bool Visible(const eng::ObjectRef& ref) {
+  const eng::GameObject* go = ref.Get();
+  return go && go->activeInHierarchy();
+}
+
 }  // namespace
 
 void CommonManager::Start() {
+  InitRemoteSettings();
   GameSettings::SPECIAL_eNO(SpecialFromStored(PrefsManager::CLIENT_LAST_SPECIAL()));
   if (Global::IS_ADMIN_VIEW()) StartCoroutine(FPS());
+}
+
+void CommonManager::OnDestroy() {
+  if (m_remoteToken != 0) eng::Services::remoteSettings().Unsubscribe(m_remoteToken);
+  m_remoteToken = 0;
+}
+
+void CommonManager::InitRemoteSettings() {
+  if (m_remoteToken != 0) return;
+  // The handler runs on the main loop, after this manager may have gone: it checks first.
+  m_remoteToken = eng::Services::remoteSettings().SubscribeUpdated([self = eng::Ref<CommonManager>(this)] {
+    if (CommonManager* cm = self.Get()) cm->OnRemoteSettingsReceived();
+  });
+}
+
+void CommonManager::OnRemoteSettingsReceived() {
+  m_nRemoteVersion = RemoteInt("Version", Define::BUNDLE_VERSION);
+  m_nRemoteAdTopNo = RemoteInt("MyAds_Top", 0);
+  m_nRemoteAdStartNo = RemoteInt("MyAds_Start", 0);
+  m_nRemoteAdExitNo = RemoteInt("MyAds_Exit", 0);
+  m_nFullAdsOrder = RemoteInt("Ads_Full", 1);
+  eng::log::info("##### Remote : Version {}, MyAds_Top {}, MyAds_Start {}, MyAds_Exit {} #####", m_nRemoteVersion,
+                 m_nRemoteAdTopNo, m_nRemoteAdStartNo, m_nRemoteAdExitNo);
+  ActionRemoteSettingsReceived.Raise();
+  if (Define::BUNDLE_VERSION < RemoteInt("Version_Minimum", Define::BUNDLE_VERSION)) {
+    if (MsgBox* box = MsgBox::instance())
+      box->ShowMsgBox("Install as new APK.", MsgType::MB_OK, gameObject(), "OnMsgOkOpenMarket");
+    return;
+  }
+  m_bRemoteInited = true;
+  ActionRemoteInited.Raise();
+}
+
+void CommonManager::OnMsgOkOpenMarket() {
+  DelayExit(0.3f);
+  OpenMyMarket();
+}
+
+void CommonManager::OpenMyMarket() {
+  const std::string id = Define::STORE_PACKAGE_ID();
+  if (id.empty()) {
+    eng::log::warn("# no store package id is configured; the store page cannot be opened");
+    return;
+  }
+  eng::OpenURL(std::string(MARKET_URL_PATH) + id);
+}
+
+void CommonManager::SetPromoHooks(cPromoHooks hooks) { PromoHooks() = std::move(hooks); }
+
+void CommonManager::ShowRemotePanel() {
+  if (PromoHooks().ShowRemotePanel) PromoHooks().ShowRemotePanel();
+}
+
+void CommonManager::HideRemotePanels() {
+  if (PromoHooks().HideRemotePanels) PromoHooks().HideRemotePanels();
+}
+
+void CommonManager::tryExit_Tavrin(bool bSpecial) {
+  if (PromoHooks().tryExit_Tavrin) return PromoHooks().tryExit_Tavrin(bSpecial);
+  if (!tryCloseInvenPanel()) Exit();
+}
+
+bool CommonManager::IsExitPopupVisible() const {
+  return PromoHooks().IsExitPopupVisible && PromoHooks().IsExitPopupVisible();
+}
+
+bool CommonManager::tryCloseInvenPanel() {
+  if (!Visible(objInvenPanel)) return false;
+  objInvenPanel.Get()->SendMessage("OnClickClose");
+  return true;
 }
 
 void CommonManager::ChangeScene(const std::string& strScene) {

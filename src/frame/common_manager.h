@@ -1,8 +1,14 @@
 #pragma once
-// The app-wide manager of scene changes and quitting, with the admin frame-rate display. It
-// lives on the persistent "BasicManager" copy.
+// The app-wide manager of scene changes and quitting, with the admin frame-rate display and the
+// remote settings. It lives on the persistent "BasicManager" copy. The promotions, the update
+// button and the exit popup are the promotion manager's (promo/, which builds on this folder):
+// it installs the hooks through which the lobbies reach them here.
+#include <functional>
 #include <string>
+#include <string_view>
 
+#include "frame/define.h"
+#include "platform/core/event.h"
 #include "platform/core/fields.h"
 #include "platform/core/singleton.h"
 #include "platform/ui/label.h"
@@ -29,9 +35,63 @@ class CommonManager : public eng::Singleton<CommonManager> {
   template <class V>
   void Fields(V& v) {
     v("m_System", m_System);
+    v("InvenPanel", objInvenPanel);
+  }
+  template <class M>
+  static void DeclareMethods(M& m) {
+    m("OnMsgOkOpenMarket", &CommonManager::OnMsgOkOpenMarket);
   }
 
+  // Raised after the remote settings arrived and were read; the advert scheduler takes the
+  // full-page order from FULL_ADS_ORDER().
+  static inline eng::Event<> ActionRemoteSettingsReceived;
+  // Raised once an update of the remote settings has passed the version check: the promotions
+  // follow it.
+  static inline eng::Event<> ActionRemoteInited;
+
+  // The lobby's bow inventory; its object answers "OnClickClose" by name.
+  eng::ObjectRef objInvenPanel;
+
   void Start() override;
+  void OnDestroy() override;
+
+  // Subscribes OnRemoteSettingsReceived to the remote settings' arrival.
+  void InitRemoteSettings();
+  void OnRemoteSettingsReceived();
+  // The OK of the forced-update notice: leaves for the store page.
+  void OnMsgOkOpenMarket();
+  void OpenMyMarket();
+
+  [[nodiscard]] int REMOTE_VERSION() const { return m_nRemoteVersion; }
+  [[nodiscard]] int REMOTE_AD_TOP_NO() const { return m_nRemoteAdTopNo; }
+  [[nodiscard]] int REMOTE_AD_START_NO() const { return m_nRemoteAdStartNo; }
+  [[nodiscard]] int REMOTE_AD_EXIT_NO() const { return m_nRemoteAdExitNo; }
+  // "Ads_Full": 1 puts the network's full-page advert first, anything else the video.
+  [[nodiscard]] int FULL_ADS_ORDER() const { return m_nFullAdsOrder; }
+  [[nodiscard]] bool REMOTE_INITED() const { return m_bRemoteInited; }
+
+  static constexpr std::string_view MARKET_URL_PATH = "market://details?id=";
+
+  // What the promotion manager answers for the lobbies. Without it, no promotion shows and the
+  // exit flow quits at once.
+  struct cPromoHooks {
+    std::function<void()> ShowRemotePanel;
+    std::function<void()> HideRemotePanels;
+    std::function<void(bool)> tryExit_Tavrin;
+    std::function<bool()> IsExitPopupVisible;
+  };
+  static void SetPromoHooks(cPromoHooks hooks);
+
+  // Lobby start (both lobbies): the update button, the top picture and the admin button.
+  void ShowRemotePanel();
+  // A stage starts, or the special lobby closes.
+  void HideRemotePanels();
+  // The Back key or exit button of a lobby with nothing of its own open (bSpecial: the special
+  // lobby): closes the bow inventory when it is open, else opens the exit popup or quits.
+  void tryExit_Tavrin(bool bSpecial);
+  [[nodiscard]] bool IsExitPopupVisible() const;
+  // Closes the bow inventory when it is open; false when it was not.
+  bool tryCloseInvenPanel();
 
   // Loads the scene in place of the current one at the end of this frame and records the name.
   void ChangeScene(const std::string& strScene);
@@ -59,6 +119,13 @@ class CommonManager : public eng::Singleton<CommonManager> {
   std::string strSceneCur;
   cSystem m_System;
   int m_nFramesPerSec = 0;
+  int m_nRemoteVersion = Define::BUNDLE_VERSION;
+  int m_nRemoteAdTopNo = 0;
+  int m_nRemoteAdStartNo = 0;
+  int m_nRemoteAdExitNo = 0;
+  int m_nFullAdsOrder = 1;
+  bool m_bRemoteInited = false;
+  eng::EventToken m_remoteToken = 0;
 };
 
 }  // namespace tav

@@ -182,10 +182,18 @@ bool gRankManager::ReqRanking(int nRankNo, int nStartRank) {
   };
   if (nStartRank == 0) {
     handle->LoadTop(std::move(done));
+  } else if (handle->CanLoadFrom()) {
+    // A page from exactly the rank asked for: backwards as well as forwards.
+    handle->LoadFrom(nStartRank + 1, std::move(done));
   } else {
     handle->LoadNext(std::move(done));
   }
   return true;
+}
+
+bool gRankManager::CanLoadFrom(int nRankNo) const {
+  auto it = m_Handles.find(nRankNo);
+  return it != m_Handles.end() && it->second && it->second->CanLoadFrom();
 }
 
 void gRankManager::OnPageLoaded(std::uint64_t nRequest, const eng::ScorePage& page) {

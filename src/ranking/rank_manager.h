@@ -78,10 +78,14 @@ class gRankManager : public eng::Singleton<gRankManager> {
   // Null before InitRank or for a number without leaderboard.
   [[nodiscard]] const cRank* FindRank(int nRankNo) const;
 
-  // Starts loading the top page (nStartRank 0) or the page after the last one loaded from this
-  // leaderboard. False while a request is outstanding, or when the client cannot make the
+  // Starts loading the top page (nStartRank 0), or the page after rank nStartRank where the
+  // provider can serve it, else the page after the last one loaded from this leaderboard. False while a request is outstanding, or when the client cannot make the
   // leaderboard handle (the status then stays Request).
   bool ReqRanking(int nRankNo, int nStartRank);
+  // Whether the leaderboard's provider serves pages from any rank, so that ranks before the
+  // lowest loaded one can be loaded; forward-only providers answer false. False before the
+  // leaderboard's first request.
+  [[nodiscard]] bool CanLoadFrom(int nRankNo) const;
 
   // Reports the packed score. Nothing is reported when the game services are not connected, the
   // score is negative or does not fit, in the admin view, or for a number without leaderboard.
