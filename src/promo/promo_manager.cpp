@@ -360,6 +360,7 @@ void PromoManager::ExitFromLobby() {
     ads->HideCenterBanner();
     SetActive(m_Exit.textureMyAds, false);
     SetActive(m_Exit.objRoot, true);
+    eng::log::info("> Exit popup : promotion {}", nExit);
     // Values past the table name no picture: the popup asks without one.
     if (IsTableRow(nExit)) {
       StartCoroutine(coLoadExitAds(CacheFolder() + CenterAdsFile(nExit)));
@@ -372,6 +373,7 @@ void PromoManager::ExitFromLobby() {
     ads->HideBandBanner();
     SetActive(m_Exit.textureMyAds, false);
     SetActive(m_Exit.objRoot, true);
+    eng::log::info("> Exit popup : centre banner");
     return;
   }
   CommonManager::Exit();
