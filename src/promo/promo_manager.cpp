@@ -340,6 +340,11 @@ void PromoManager::tryExit_Tavrin(bool bSpecial) {
     StartCoroutine(coExit());
     return;
   }
+  // Back closes the topmost layer first: the start popup lies over the lobby.
+  if (Visible(m_Start.objRoot)) {
+    OnClickCloseStartAds();
+    return;
+  }
   if (Common()->tryCloseInvenPanel()) return;
   // The next start opens the lobby that was left.
   PrefsManager::CLIENT_LAST_SPECIAL(static_cast<int>(GameSettings::SPECIAL_eNO()) +

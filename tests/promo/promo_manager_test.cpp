@@ -6,10 +6,10 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -37,12 +37,13 @@ namespace fs = std::filesystem;
 
 constexpr const char* kPromo = "BasicManager/CommonManager/Promo";
 
-// A promotion picture as the storage holds it, rendered from our art.
-std::string PictureBytes(const std::string& art, const fs::path& file, int w, int h) {
-  auto source = eng::Resources::Find("art/" + art, {".svg"});
-  EXPECT_TRUE(source) << art;
+// A promotion picture as the storage holds it: a flat card in `colour`, PNG or JPEG by name.
+std::string PictureBytes(const std::string& colour, const fs::path& file, int w, int h) {
+  const fs::path svg = file.string() + ".svg";
+  std::ofstream(svg) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << w << "\" height=\"" << h
+                     << "\"><rect width=\"100%\" height=\"100%\" rx=\"12\" fill=\"" << colour << "\"/></svg>";
   std::string error;
-  auto picture = eng::Picture::LoadFile(*source, &error);
+  auto picture = eng::Picture::LoadFile(svg, &error);
   EXPECT_TRUE(picture && eng::WritePictureFile(*picture, file, w, h, &error)) << error;
   return eng::ReadFile(file).value_or("");
 }
@@ -57,8 +58,8 @@ class PromoSceneTest : public ::testing::Test {
     Config::Reload();
   }
 
-  std::string TopPicture() { return PictureBytes("promo/top_Pebbles", m_files.path() / "top.png", 400, 100); }
-  std::string CenterPicture() { return PictureBytes("promo/center_Pebbles", m_files.path() / "center.jpg", 640, 320); }
+  std::string TopPicture() { return PictureBytes("#6CC04A", m_files.path() / "top.png", 400, 100); }
+  std::string CenterPicture() { return PictureBytes("#3DA5F4", m_files.path() / "center.jpg", 640, 320); }
 
   // Starts the game from its first scene with these remote settings; `dataDir` keeps a
   // player's data between two starts.
@@ -208,8 +209,10 @@ TEST_F(PromoSceneTest, StartPopupShowsOnTheFirstStartOfADay) {
   PromoManager::instance()->OnClickOpenStartAds();
   EXPECT_EQ(m_opened, std::vector<std::string>{"market://details?id=org.tavrin.pebbles"});
   EXPECT_TRUE(Shown("/StartPopup")) << "a tap on the picture leaves the popup open";
-  PromoManager::instance()->OnClickCloseStartAds();
-  EXPECT_FALSE(Shown("/StartPopup"));
+  m_h->Back();
+  m_h->Frames(2);
+  EXPECT_FALSE(Shown("/StartPopup")) << "Back closes the popup first";
+  EXPECT_FALSE(Quit());
 
   clock.Set(*eng::DateTime::FromParts(2026, 3, 10, 22, 0, 0));
   Start(remote, data.path());

@@ -1,4 +1,5 @@
-// Renders the promotion art (resources/art/promo) into the cloud storage layout the game
+// Renders the promotion art (tools/promo/art: pictures with lettering, for the storage rather
+// than the game's own art) into the cloud storage layout the game
 // downloads from: Ad_Top/AdTop_<key>.png and Ad_Center/AdCenter_<key>.jpg for every row of the
 // sibling-app table. Point the configuration's "cloud.storage_address" at the folder (or upload
 // it) to serve them.
@@ -9,20 +10,19 @@
 #include <string>
 
 #include "platform/core/launch.h"
-#include "platform/core/resources.h"
 #include "platform/render/picture.h"
 #include "promo/promo_manager.h"
 
 namespace {
 
 bool Render(const std::string& art, const std::filesystem::path& file, int w, int h) {
-  auto source = eng::Resources::Find("art/" + art, {".svg"});
-  if (!source) {
+  const std::filesystem::path source = std::filesystem::path(TAVRIN_PROMO_ART) / (art + ".svg");
+  if (!std::filesystem::exists(source)) {
     std::fprintf(stderr, "tavrin_promo_pictures: no art %s; %s left out\n", art.c_str(), file.c_str());
     return true;
   }
   std::string error;
-  eng::PictureRef picture = eng::Picture::LoadFile(*source, &error);
+  eng::PictureRef picture = eng::Picture::LoadFile(source, &error);
   if (!picture || !eng::WritePictureFile(*picture, file, w, h, &error)) {
     std::fprintf(stderr, "tavrin_promo_pictures: %s\n", error.c_str());
     return false;
@@ -50,8 +50,8 @@ int main(int argc, char** argv) {
   bool ok = true;
   for (int nSel = 0; nSel < tav::PromoManager::ADS_COUNT; ++nSel) {
     const std::string key = tav::PromoManager::ADS_NAME()[static_cast<size_t>(nSel)];
-    ok = Render("promo/top_" + key, out / "Ad_Top" / tav::PromoManager::TopAdsFile(nSel), 400, 100) && ok;
-    ok = Render("promo/center_" + key, out / "Ad_Center" / tav::PromoManager::CenterAdsFile(nSel), 640, 320) && ok;
+    ok = Render("top_" + key, out / "Ad_Top" / tav::PromoManager::TopAdsFile(nSel), 400, 100) && ok;
+    ok = Render("center_" + key, out / "Ad_Center" / tav::PromoManager::CenterAdsFile(nSel), 640, 320) && ok;
   }
   return ok ? 0 : 1;
 }
