@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <limits>
 
 #include <unistd.h>
 
-#include "content/game_string.h"
 #include "data/prefs_manager.h"
 #include "frame/game_settings.h"
 #include "frame/define.h"
@@ -19,6 +19,7 @@
 #include "platform/core/time.h"
 #include "platform/device/number_format.h"
 #include "platform/device/url_opener.h"
+#include "platform/services/services.h"
 
 namespace tav {
 namespace {
@@ -42,11 +43,119 @@ GameSettings::eSpecial SpecialFromStored(int nStored) {
   }
 }
 
+int RemoteInt(std::string_view key, int nDefault) {
+  const int64_t v = eng::Services::remoteSettings().GetInt(key, nDefault);
+  if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {
+    eng::log::warn("# remote setting \"{}\" = {} is out of range; using {}", key, v, nDefault);
+    return nDefault;
+  }
+  return static_cast<int>(v);
+}
+
+CommonManager::cPromoHooks& PromoHooks() {
+  static CommonManager::cPromoHooks hooks;
+  return hooks;
+}
+
+bool Visible(const eng::ObjectRef& ref) {
+  const eng::GameObject* go = ref.Get();
+  return go && go->activeInHierarchy();
+}
+
+void SetActive(const eng::ObjectRef& ref, bool on) {
+  if (eng::GameObject* go = ref.Get()) go->SetActive(on);
+}
+
 }  // namespace
 
 void CommonManager::Start() {
+  InitRemoteSettings();
   GameSettings::SPECIAL_eNO(SpecialFromStored(PrefsManager::CLIENT_LAST_SPECIAL()));
   if (Global::IS_ADMIN_VIEW()) StartCoroutine(FPS());
+}
+
+void CommonManager::OnDestroy() {
+  if (m_remoteToken != 0) eng::Services::remoteSettings().Unsubscribe(m_remoteToken);
+  m_remoteToken = 0;
+}
+
+void CommonManager::InitRemoteSettings() {
+  if (m_remoteToken != 0) return;
+  // The handler runs on the main loop, after this manager may have gone: it checks first.
+  m_remoteToken = eng::Services::remoteSettings().SubscribeUpdated([self = eng::Ref<CommonManager>(this)] {
+    if (CommonManager* cm = self.Get()) cm->OnRemoteSettingsReceived();
+  });
+}
+
+void CommonManager::OnRemoteSettingsReceived() {
+  m_nRemoteVersion = RemoteInt("Version", Define::BUNDLE_VERSION);
+  m_nRemoteAdTopNo = RemoteInt("MyAds_Top", 0);
+  m_nRemoteAdStartNo = RemoteInt("MyAds_Start", 0);
+  m_nRemoteAdExitNo = RemoteInt("MyAds_Exit", 0);
+  m_nFullAdsOrder = RemoteInt("Ads_Full", 1);
+  eng::log::info("##### Remote : Version {}, MyAds_Top {}, MyAds_Start {}, MyAds_Exit {} #####", m_nRemoteVersion,
+                 m_nRemoteAdTopNo, m_nRemoteAdStartNo, m_nRemoteAdExitNo);
+  ActionRemoteSettingsReceived.Raise();
+  if (Define::BUNDLE_VERSION < RemoteInt("Version_Minimum", Define::BUNDLE_VERSION)) {
+    if (MsgBox* box = MsgBox::instance())
+      box->ShowMsgBox("Install as new APK.", MsgType::MB_OK, gameObject(), "OnMsgOkOpenMarket");
+    return;
+  }
+  m_bRemoteInited = true;
+  ActionRemoteInited.Raise();
+}
+
+void CommonManager::OnMsgOkOpenMarket() {
+  DelayExit(0.3f);
+  OpenMyMarket();
+}
+
+void CommonManager::OpenMyMarket() {
+  const std::string id = Define::STORE_PACKAGE_ID();
+  if (id.empty()) {
+    eng::log::warn("# no store package id is configured (app.store_package_id); no store page to open");
+    return;
+  }
+  eng::OpenURL(std::string(MARKET_URL_PATH) + id);
+}
+
+void CommonManager::SetPromoHooks(cPromoHooks hooks) { PromoHooks() = std::move(hooks); }
+
+void CommonManager::ShowRemotePanel() {
+  SetActive(objAdminBtn, Define::READONLY_IS_ADMIN);
+  if (PromoHooks().ShowRemotePanel) PromoHooks().ShowRemotePanel();
+}
+
+void CommonManager::HideRemotePanels() {
+  SetActive(objAdminBtn, false);
+  if (PromoHooks().HideRemotePanels) PromoHooks().HideRemotePanels();
+}
+
+void CommonManager::OpenInvenPanel() { SetActive(objInvenPanel, true); }
+
+void CommonManager::OnClickOpenAdminPanel() {
+  if (Define::READONLY_IS_ADMIN) SetActive(objAdminPanel, true);
+}
+
+bool CommonManager::tryCloseAdminPanel() {
+  if (!Visible(objAdminPanel)) return false;
+  SetActive(objAdminPanel, false);
+  return true;
+}
+
+void CommonManager::tryExit_Tavrin(bool bSpecial) {
+  if (PromoHooks().tryExit_Tavrin) return PromoHooks().tryExit_Tavrin(bSpecial);
+  if (!tryCloseInvenPanel()) Exit();
+}
+
+bool CommonManager::IsExitPopupVisible() const {
+  return PromoHooks().IsExitPopupVisible && PromoHooks().IsExitPopupVisible();
+}
+
+bool CommonManager::tryCloseInvenPanel() {
+  if (!Visible(objInvenPanel)) return false;
+  objInvenPanel.Get()->SendMessage("OnClickClose");
+  return true;
 }
 
 void CommonManager::ChangeScene(const std::string& strScene) {
@@ -102,63 +211,6 @@ eng::Task CommonManager::FPS() {
       mem->text(eng::FormatNumber(WorkingSetBytes() / 1000, "###,##0") + "K");
   }
   if (eng::GameObject* root = m_System.objRoot.Get()) root->SetActive(false);
-}
-
-namespace {
-
-void SetActive(const eng::ObjectRef& ref, bool on) {
-  if (eng::GameObject* go = ref.Get()) go->SetActive(on);
-}
-
-bool Visible(const eng::ObjectRef& ref) {
-  const eng::GameObject* go = ref.Get();
-  return go && go->activeInHierarchy();
-}
-
-}  // namespace
-
-void CommonManager::ShowRemotePanel() { SetActive(objAdminBtn, Define::READONLY_IS_ADMIN); }
-
-void CommonManager::HideRemotePanels() { SetActive(objAdminBtn, false); }
-
-void CommonManager::OpenInvenPanel() { SetActive(objInvenPanel, true); }
-
-void CommonManager::OnClickOpenAdminPanel() {
-  if (Define::READONLY_IS_ADMIN) SetActive(objAdminPanel, true);
-}
-
-bool CommonManager::tryCloseAdminPanel() {
-  if (!Visible(objAdminPanel)) return false;
-  SetActive(objAdminPanel, false);
-  return true;
-}
-
-void CommonManager::tryExit_Tavrin(bool bSpecial) {
-  if (Visible(objInvenPanel)) {
-    objInvenPanel.Get()->SendMessage("OnClickClose");
-    return;
-  }
-  // The next start opens the lobby that was left.
-  PrefsManager::CLIENT_LAST_SPECIAL(static_cast<int>(GameSettings::SPECIAL_eNO()) +
-                                    (bSpecial ? 0 : GameSettings::DEFINE_LEVEL_LOBBY));
-  ExitFromLobby();
-}
-
-void CommonManager::ExitFromLobby() {
-  std::string question = "Do you want to quit?";
-  if (Global::IsKoreanLang()) question = GameString::instance()->GetString(eString::EXIT_GAME).value_or(question);
-  MsgBox::instance()->ShowMsgBox(question, MsgType::MB_OK_CANCEL, gameObject(), "OnMsgOkExit");
-}
-
-void CommonManager::OnMsgOkExit() { Exit(); }
-
-void CommonManager::OpenMyMarket() {
-  const std::string id = Define::STORE_PACKAGE_ID();
-  if (id.empty()) {
-    eng::log::warn("# no store package id is configured (app.store_package_id); no store page to open");
-    return;
-  }
-  eng::OpenURL(std::string(eng::kStoreAddressPrefix) + id);
 }
 
 ENG_REGISTER_COMPONENT(CommonManager);

@@ -1,10 +1,17 @@
 #pragma once
-// The app-wide manager of scene changes and quitting, with the admin frame-rate display. It
-// lives on the persistent "BasicManager" copy.
+// The app-wide manager of scene changes and quitting, with the admin frame-rate display, the
+// remote settings and the lobby's panels that live across scenes. It lives on the persistent "BasicManager" copy. The promotions, the update
+// button and the exit popup are the promotion manager's (promo/, which builds on this folder):
+// it installs the hooks through which the lobbies reach them here.
+#include <functional>
 #include <string>
+#include <string_view>
 
+#include "frame/define.h"
+#include "platform/core/event.h"
 #include "platform/core/fields.h"
 #include "platform/core/singleton.h"
+#include "platform/device/url_opener.h"
 #include "platform/ui/label.h"
 
 namespace tav {
@@ -36,7 +43,7 @@ class CommonManager : public eng::Singleton<CommonManager> {
   template <class M>
   static void DeclareMethods(M& m) {
     m("OnClickOpenAdminPanel", &CommonManager::OnClickOpenAdminPanel);
-    m("OnMsgOkExit", &CommonManager::OnMsgOkExit);
+    m("OnMsgOkOpenMarket", &CommonManager::OnMsgOkOpenMarket);
   }
 
   // The lobby's panels that live across scenes: the bow inventory (its object answers
@@ -45,7 +52,55 @@ class CommonManager : public eng::Singleton<CommonManager> {
   eng::ObjectRef objAdminBtn;
   eng::ObjectRef objAdminPanel;
 
+  // Raised after the remote settings arrived and were read; the advert scheduler takes the
+  // full-page order from FULL_ADS_ORDER().
+  static inline eng::Event<> ActionRemoteSettingsReceived;
+  // Raised once an update of the remote settings has passed the version check: the promotions
+  // follow it.
+  static inline eng::Event<> ActionRemoteInited;
+
   void Start() override;
+  void OnDestroy() override;
+
+  // Subscribes OnRemoteSettingsReceived to the remote settings' arrival.
+  void InitRemoteSettings();
+  void OnRemoteSettingsReceived();
+  // The OK of the forced-update notice: leaves for the store page.
+  void OnMsgOkOpenMarket();
+  // Opens this app's page in the app store.
+  void OpenMyMarket();
+
+  [[nodiscard]] int REMOTE_VERSION() const { return m_nRemoteVersion; }
+  [[nodiscard]] int REMOTE_AD_TOP_NO() const { return m_nRemoteAdTopNo; }
+  [[nodiscard]] int REMOTE_AD_START_NO() const { return m_nRemoteAdStartNo; }
+  [[nodiscard]] int REMOTE_AD_EXIT_NO() const { return m_nRemoteAdExitNo; }
+  // "Ads_Full": 1 puts the network's full-page advert first, anything else the video.
+  [[nodiscard]] int FULL_ADS_ORDER() const { return m_nFullAdsOrder; }
+  [[nodiscard]] bool REMOTE_INITED() const { return m_bRemoteInited; }
+
+  static constexpr std::string_view MARKET_URL_PATH = eng::kStoreAddressPrefix;
+
+  // What the promotion manager answers for the lobbies. Without it, no promotion shows and the
+  // exit flow quits at once.
+  struct cPromoHooks {
+    std::function<void()> ShowRemotePanel;
+    std::function<void()> HideRemotePanels;
+    std::function<void(bool)> tryExit_Tavrin;
+    std::function<bool()> IsExitPopupVisible;
+  };
+  static void SetPromoHooks(cPromoHooks hooks);
+
+  // Lobby start (both lobbies): the update button, the top picture and the admin button (shown
+  // exactly in admin builds).
+  void ShowRemotePanel();
+  // A stage starts, or the special lobby closes.
+  void HideRemotePanels();
+  // The Back key or exit button of a lobby with nothing of its own open (bSpecial: the special
+  // lobby): closes the bow inventory when it is open, else opens the exit popup or quits.
+  void tryExit_Tavrin(bool bSpecial);
+  [[nodiscard]] bool IsExitPopupVisible() const;
+  // Closes the bow inventory when it is open; false when it was not.
+  bool tryCloseInvenPanel();
 
   // Loads the scene in place of the current one at the end of this frame and records the name.
   void ChangeScene(const std::string& strScene);
@@ -60,21 +115,11 @@ class CommonManager : public eng::Singleton<CommonManager> {
   // Quits after fDelay seconds of game time (the routine runs on this manager).
   void DelayExit(float fDelay);
 
-  // Lobby panels. The admin button shows exactly in admin builds.
-  void ShowRemotePanel();
-  void HideRemotePanels();
+  // The lobby's panels: the bow inventory and, in admin builds, the admin panel.
   void OpenInvenPanel();
   void OnClickOpenAdminPanel();
   // Hides the admin panel when it is open; false when it was not.
   bool tryCloseAdminPanel();
-  // The Back key of a lobby with nothing of its own open: closes the bow inventory if it is
-  // open, else records the lobby that was left and asks whether to quit.
-  void tryExit_Tavrin(bool bSpecial);
-  void ExitFromLobby();
-  void OnMsgOkExit();
-  [[nodiscard]] bool IsExitPopupVisible() const { return false; }  // no exit popup yet: a box asks
-  // Opens this app's page in the app store.
-  void OpenMyMarket();
 
   [[nodiscard]] int FramesPerSec() const { return m_nFramesPerSec; }
 
@@ -89,6 +134,13 @@ class CommonManager : public eng::Singleton<CommonManager> {
   std::string strSceneCur;
   cSystem m_System;
   int m_nFramesPerSec = 0;
+  int m_nRemoteVersion = Define::BUNDLE_VERSION;
+  int m_nRemoteAdTopNo = 0;
+  int m_nRemoteAdStartNo = 0;
+  int m_nRemoteAdExitNo = 0;
+  int m_nFullAdsOrder = 1;
+  bool m_bRemoteInited = false;
+  eng::EventToken m_remoteToken = 0;
 };
 
 }  // namespace tav

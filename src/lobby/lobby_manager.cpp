@@ -82,8 +82,8 @@ bool LobbyManager::CloseTopLayer() {
     panel->OnClickClose();
     return true;
   }
-  if (Visible(m_RankPanel)) {
-    m_RankPanel.Get()->SendMessage("OnClickClose");
+  if (RankPanel* rank = m_RankPanel.Get(); rank && rank->gameObject()->activeInHierarchy()) {
+    rank->OnClickClose();
     return true;
   }
   if (Visible(objBattlePanel)) {
@@ -137,13 +137,10 @@ void LobbyManager::OnClickRank() {
     Notice::ShowStatusBar("Please use after google login.", 3);
     return;
   }
-  eng::GameObject* rank = m_RankPanel.Get();
-  if (!rank) {
-    Notice::ShowStatusBar("The leaderboards open in a coming update.", 3);
-    return;
-  }
-  rank->SetActive(true);
-  rank->SendMessage("View");
+  RankPanel* rank = m_RankPanel.Get();
+  ENG_FAIL_COND_MSG(!rank, "lobby: m_RankPanel names no rank panel");
+  rank->gameObject()->SetActive(true);
+  rank->View(1, true, false);
 }
 
 void LobbyManager::OnClickExit() { CommonManager::instance()->tryExit_Tavrin(false); }

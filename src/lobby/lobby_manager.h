@@ -9,6 +9,7 @@
 #include "platform/core/singleton.h"
 #include "platform/ui/button.h"
 #include "platform/ui/sprite.h"
+#include "ranking/rank_panel.h"
 
 namespace tav {
 
@@ -21,8 +22,7 @@ class LobbyManager : public eng::Singleton<LobbyManager> {
 
   eng::Ref<StageSelect> m_StagePanel;
   eng::ObjectRef objBattlePanel;
-  // The leaderboard view's object; it answers "OnClickClose" and "View" by name.
-  eng::ObjectRef m_RankPanel;
+  eng::Ref<RankPanel> m_RankPanel;
   eng::Ref<Coin> m_Coin;
   eng::Ref<eng::UIToggle> tgBgm;    // on: music muted
   eng::Ref<eng::UIToggle> tgSound;  // on: effects muted

@@ -12,6 +12,8 @@
 #include "lobby/review.h"
 #include "lobby/stage_select.h"
 #include "platform/core/engine.h"
+#include "platform/services/scripted_services.h"
+#include "platform/services/services.h"
 #include "platform/ui/button.h"
 
 namespace tav::test {
@@ -50,10 +52,16 @@ TEST_F(LobbyManagerTest, ComingBackOpensTheStagePanelOrTheReviewPromptOnce) {
   EXPECT_FALSE(StagePanelOpen()) << "a plain lobby start leaves the panel closed";
 }
 
-TEST_F(LobbyManagerTest, BackClosesTheTopmostLayerThenAsksToQuit) {
+TEST_F(LobbyManagerTest, BackClosesTheTopmostLayerThenLeavesThroughTheExitPopup) {
+  auto remote = std::make_unique<eng::ScriptedRemoteSettings>();
+  eng::ScriptedRemoteSettings* settings = remote.get();
+  eng::Services::Install(std::move(remote));
   OpenLobby();
+  settings->Deliver({{"MyAds_Exit", 1}});
+  h.Frames(2);
   CommonManager* common = CommonManager::instance();
-  MsgBox* box = MsgBox::instance();
+  ASSERT_TRUE(common->REMOTE_INITED());
+  const char* popup = "BasicManager/CommonManager/Promo/ExitPopup";
 
   lobby()->OnClickPlayChallenge();
   common->OpenInvenPanel();  // beneath the stage panel in the order of closing
@@ -62,37 +70,41 @@ TEST_F(LobbyManagerTest, BackClosesTheTopmostLayerThenAsksToQuit) {
   h.Frames(2);
   EXPECT_FALSE(StagePanelOpen());
   EXPECT_TRUE(common->objInvenPanel.Get()->activeSelf()) << "one Back closes one layer";
-  EXPECT_EQ(box->activeTab(), -1);
 
   h.Back();
   h.Frames(2);
   EXPECT_FALSE(common->objInvenPanel.Get()->activeSelf());
-  EXPECT_EQ(box->activeTab(), -1) << "closing the inventory does not ask to quit";
+  EXPECT_FALSE(Active(popup)) << "closing the inventory does not start the exit";
 
   GameSettings::SPECIAL_eNO(GameSettings::eSpecial::Stage_21);
   h.Back();
   h.Frames(2);
-  EXPECT_EQ(box->activeTab(), 0) << "with nothing open Back asks to quit";
+  EXPECT_TRUE(Active(popup)) << "with nothing open Back opens the exit popup";
+  EXPECT_EQ(MsgBox::instance()->activeTab(), -1) << "no question box besides it";
   EXPECT_EQ(PrefsManager::CLIENT_LAST_SPECIAL(), 121) << "the lobby is recorded as the place left";
-  h.Back();
-  h.Frames(2);
-  EXPECT_EQ(box->activeTab(), -1) << "Back on the question takes it away";
+  lobby()->timeAd = 0.5f;
+  h.Seconds(2);
+  EXPECT_EQ(lobby()->timeAd, 0.5f) << "the centre banner clock stands still under the popup";
   EXPECT_FALSE(h.engine().quitRequested());
 
   h.Back();
-  h.Frames(2);
-  box->OnClickOk();
   h.Frames(1);
+  EXPECT_FALSE(h.engine().quitRequested()) << "the centre banner comes down first";
+  h.Frames(3);
   EXPECT_TRUE(h.engine().quitRequested());
 }
 
 TEST_F(LobbyManagerTest, ButtonsThatCannotGoYetSaySo) {
+  auto services = std::make_unique<eng::ScriptedGameServices>();
+  services->signInAnswer = eng::ScriptedGameServices::SignInAnswer{false, "signed out"};
+  eng::Services::Install(std::move(services));
   OpenLobby();
   lobby()->OnClickRank();
   lobby()->OnClickGotoSpecial();
   EXPECT_EQ(notices,
             (std::vector<std::string>{"Please use after google login.", "The special games are not open yet."}));
   EXPECT_EQ(CommonManager::instance()->SceneCur(), "");
+  EXPECT_FALSE(Active("UI/RankPanel")) << "the rank panel stays closed";
   EXPECT_FALSE(Active("UI/Menu/SpecialBtn")) << "the special games open at level 20";
 
   PrefsManager::USER_LEVEL(20);

@@ -243,7 +243,9 @@ def lobby():
         # Beside PLAY, so that the row below stays centred while the special games are closed.
         menu_button("SpecialBtn", (375, -10), "target", "OnClickGotoSpecial", "SPECIAL", "primary"),
     ])
-    ui = obj("UI", comps=[{"type": "UIRoot"}], children=[top, bow, title, menu, stage_panel()])
+    # The rank panel's rows and looks are its own template; the lobby only places it, closed.
+    rank = {"template": "RankPanel", "name": "RankPanel", "active": False}
+    ui = obj("UI", comps=[{"type": "UIRoot"}], children=[top, bow, title, menu, stage_panel(), rank])
     world = [
         {"name": "Main Camera", "tag": "MainCamera", "components": [{
             "type": "Camera", "orthographicSize": 4.5, "depth": 0, "clearFlags": "SolidColor",
@@ -259,7 +261,7 @@ def lobby():
         {"name": "Tree_1", "position": [6.6, -3.1], "components": [{"type": "SpriteRenderer", "sprite": "stage/tree", "sortingOrder": -4}]},
         {"name": "Tree_2", "position": [-7.2, -3.1], "scale": [-0.8, 0.8], "components": [{"type": "SpriteRenderer", "sprite": "stage/tree", "sortingOrder": -4}]},
         {"name": "LobbyManager", "components": [{
-            "type": "LobbyManager", "m_StagePanel": "UI/StagePanel", "objBattlePanel": None, "m_RankPanel": None,
+            "type": "LobbyManager", "m_StagePanel": "UI/StagePanel", "objBattlePanel": None, "m_RankPanel": "UI/RankPanel",
             "m_Coin": "UI/Top/Coin", "tgBgm": "UI/Top/Music", "tgSound": "UI/Top/Sound",
             "renderEquipBow": "UI/BowCard/Bow", "objSpecialBtn": "UI/Menu/SpecialBtn"}]},
     ]
