@@ -16,6 +16,7 @@
 #include "platform/device/network.h"
 #include "platform/services/local_game_services.h"
 #include "platform/services/services.h"
+#include "ranking/game_service_manager.h"
 #include "ranking/score_codec.h"
 #include "support/harness.h"
 
@@ -51,6 +52,12 @@ class RankPanelTest : public ::testing::Test {
     eng::Services::Install(std::move(services));
     ASSERT_TRUE(m_h->LoadScene("Start"));
     ASSERT_TRUE(m_h->RunUntil([] { return eng::GameObject::Find("UI/Menu/RankBtn") != nullptr; }));
+    if (signInSucceeds) {
+      ASSERT_TRUE(m_h->RunUntil([] {
+        const GameServiceManager* manager = GameServiceManager::existing();
+        return manager && manager->IS_CONNECTED();
+      }));
+    }
     m_h->Frames(5);
   }
 

@@ -230,8 +230,10 @@ def lobby():
         obj("Shop", (0, -178), [sprite("ui/button_secondary", 5, (180, 60), True)],
             [obj("Label", (0, 4), [label("CHANGE", 24, 6, outline=3)])]),
     ])
-    title = obj("Title", (80, 210), [label("TAVRIN", 110, 4, outline=7)], [
-        obj("Subtitle", (0, -80), [label("Free the captives with your bow", 28, 4, INK, bold=False)])])
+    # Low enough to leave the top strip between the ticket and the switches to the promotion
+    # picture (or the update button) of the persistent managers.
+    title = obj("Title", (80, 168), [label("TAVRIN", 110, 4, outline=7)], [
+        obj("Subtitle", (0, -74), [label("Free the captives with your bow", 28, 4, INK, bold=False)])])
     play = obj("PlayBtn", (80, -10), [sprite("ui/button_primary", 6, (380, 130), True), touch(),
                                       button("LobbyManager", "OnClickPlayChallenge")],
                [obj("Icon", (-110, 6), [sprite("icons/play", 7, (64, 64))]),
