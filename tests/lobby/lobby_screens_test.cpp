@@ -14,6 +14,9 @@
 #include "lobby/stage_select.h"
 #include "platform/core/scene_loader.h"
 #include "platform/core/system_registry.h"
+#include "platform/services/scripted_services.h"
+#include "platform/services/services.h"
+#include "promo/promo_manager.h"
 
 namespace tav::test {
 namespace {
@@ -39,7 +42,11 @@ class LobbyScreens : public LobbyFixture {
 
 TEST_F(LobbyScreens, EveryScreen) {
   MixedProgress();
+  auto remote = std::make_unique<eng::ScriptedRemoteSettings>();
+  eng::ScriptedRemoteSettings* settings = remote.get();
+  eng::Services::Install(std::move(remote));
   OpenLobby();
+  settings->Deliver({{"MyAds_Exit", 3}});
   h.Seconds(0.5);
   Save("main");
 
@@ -70,9 +77,9 @@ TEST_F(LobbyScreens, EveryScreen) {
   CommonManager::instance()->objAdminPanel.Get()->SetActive(false);
   h.Back();
   h.Frames(2);
-  Save("exit_question");
-  h.Back();
-  h.Frames(2);
+  ASSERT_TRUE(PromoManager::instance()->IsExitPopupVisible()) << "the exit popup, its picture not cached";
+  Save("exit_popup");
+  PromoManager::instance()->m_Exit.objRoot.Get()->SetActive(false);
 
   ASSERT_NE(eng::Instantiate(eng::TemplateRef("ReviewPanel")), nullptr);
   h.Seconds(0.5);
