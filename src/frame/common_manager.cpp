@@ -9,6 +9,7 @@
 
 #include "data/prefs_manager.h"
 #include "frame/game_settings.h"
+#include "frame/define.h"
 #include "frame/global.h"
 #include "frame/msg_box.h"
 #include "platform/core/component_registry.h"
@@ -52,6 +53,20 @@ int RemoteInt(std::string_view key, int nDefault) {
   return static_cast<int>(v);
 }
 
+CommonManager::cPromoHooks& PromoHooks() {
+  static CommonManager::cPromoHooks hooks;
+  return hooks;
+}
+
+bool Visible(const eng::ObjectRef& ref) {
+  const eng::GameObject* go = ref.Get();
+  return go && go->activeInHierarchy();
+}
+
+void SetActive(const eng::ObjectRef& ref, bool on) {
+  if (eng::GameObject* go = ref.Get()) go->SetActive(on);
+}
+
 }  // namespace
 
 void CommonManager::Start() {
@@ -88,6 +103,7 @@ void CommonManager::OnRemoteSettingsReceived() {
     return;
   }
   m_bRemoteInited = true;
+  ActionRemoteInited.Raise();
 }
 
 void CommonManager::OnMsgOkOpenMarket() {
@@ -98,10 +114,49 @@ void CommonManager::OnMsgOkOpenMarket() {
 void CommonManager::OpenMyMarket() {
   const std::string id = Define::STORE_PACKAGE_ID();
   if (id.empty()) {
-    eng::log::warn("# no store package id is configured; the store page cannot be opened");
+    eng::log::warn("# no store package id is configured (app.store_package_id); no store page to open");
     return;
   }
   eng::OpenURL(std::string(MARKET_URL_PATH) + id);
+}
+
+void CommonManager::SetPromoHooks(cPromoHooks hooks) { PromoHooks() = std::move(hooks); }
+
+void CommonManager::ShowRemotePanel() {
+  SetActive(objAdminBtn, Define::READONLY_IS_ADMIN);
+  if (PromoHooks().ShowRemotePanel) PromoHooks().ShowRemotePanel();
+}
+
+void CommonManager::HideRemotePanels() {
+  SetActive(objAdminBtn, false);
+  if (PromoHooks().HideRemotePanels) PromoHooks().HideRemotePanels();
+}
+
+void CommonManager::OpenInvenPanel() { SetActive(objInvenPanel, true); }
+
+void CommonManager::OnClickOpenAdminPanel() {
+  if (Define::READONLY_IS_ADMIN) SetActive(objAdminPanel, true);
+}
+
+bool CommonManager::tryCloseAdminPanel() {
+  if (!Visible(objAdminPanel)) return false;
+  SetActive(objAdminPanel, false);
+  return true;
+}
+
+void CommonManager::tryExit_Tavrin(bool bSpecial) {
+  if (PromoHooks().tryExit_Tavrin) return PromoHooks().tryExit_Tavrin(bSpecial);
+  if (!tryCloseInvenPanel()) Exit();
+}
+
+bool CommonManager::IsExitPopupVisible() const {
+  return PromoHooks().IsExitPopupVisible && PromoHooks().IsExitPopupVisible();
+}
+
+bool CommonManager::tryCloseInvenPanel() {
+  if (!Visible(objInvenPanel)) return false;
+  objInvenPanel.Get()->SendMessage("OnClickClose");
+  return true;
 }
 
 bool CommonManager::ChangeScene(const std::string& strScene) {

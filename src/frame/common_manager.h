@@ -1,6 +1,10 @@
 #pragma once
-// The app-wide manager of scene changes and quitting, with the admin frame-rate display and the
-// remote settings. It lives on the persistent "BasicManager" copy.
+// The app-wide manager of scene changes and quitting, with the admin frame-rate display, the
+// remote settings and the lobby's panels that live across scenes. It lives on the persistent
+// "BasicManager" copy. The promotions, the update
+// button and the exit popup are the promotion manager's (promo/, which builds on this folder):
+// it installs the hooks through which the lobbies reach them here.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -8,6 +12,7 @@
 #include "platform/core/event.h"
 #include "platform/core/fields.h"
 #include "platform/core/singleton.h"
+#include "platform/device/url_opener.h"
 #include "platform/ui/label.h"
 
 namespace tav {
@@ -32,15 +37,28 @@ class CommonManager : public eng::Singleton<CommonManager> {
   template <class V>
   void Fields(V& v) {
     v("m_System", m_System);
+    v("InvenPanel", objInvenPanel);
+    v("objAdminBtn", objAdminBtn);
+    v("objAdminPanel", objAdminPanel);
   }
   template <class M>
   static void DeclareMethods(M& m) {
+    m("OnClickOpenAdminPanel", &CommonManager::OnClickOpenAdminPanel);
     m("OnMsgOkOpenMarket", &CommonManager::OnMsgOkOpenMarket);
   }
+
+  // The lobby's panels that live across scenes: the bow inventory (its object answers
+  // "OnClickClose" by name), the admin button and the admin panel.
+  eng::ObjectRef objInvenPanel;
+  eng::ObjectRef objAdminBtn;
+  eng::ObjectRef objAdminPanel;
 
   // Raised after the remote settings arrived and were read; the advert scheduler takes the
   // full-page order from FULL_ADS_ORDER().
   static inline eng::Event<> ActionRemoteSettingsReceived;
+  // Raised once an update of the remote settings has passed the version check: the promotions
+  // follow it.
+  static inline eng::Event<> ActionRemoteInited;
 
   void Start() override;
   void OnDestroy() override;
@@ -50,6 +68,7 @@ class CommonManager : public eng::Singleton<CommonManager> {
   void OnRemoteSettingsReceived();
   // The OK of the forced-update notice: leaves for the store page.
   void OnMsgOkOpenMarket();
+  // Opens this app's page in the app store.
   void OpenMyMarket();
 
   [[nodiscard]] int REMOTE_VERSION() const { return m_nRemoteVersion; }
@@ -60,7 +79,29 @@ class CommonManager : public eng::Singleton<CommonManager> {
   [[nodiscard]] int FULL_ADS_ORDER() const { return m_nFullAdsOrder; }
   [[nodiscard]] bool REMOTE_INITED() const { return m_bRemoteInited; }
 
-  static constexpr std::string_view MARKET_URL_PATH = "market://details?id=";
+  static constexpr std::string_view MARKET_URL_PATH = eng::kStoreAddressPrefix;
+
+  // What the promotion manager answers for the lobbies. Without it, no promotion shows and the
+  // exit flow quits at once.
+  struct cPromoHooks {
+    std::function<void()> ShowRemotePanel;
+    std::function<void()> HideRemotePanels;
+    std::function<void(bool)> tryExit_Tavrin;
+    std::function<bool()> IsExitPopupVisible;
+  };
+  static void SetPromoHooks(cPromoHooks hooks);
+
+  // Lobby start (both lobbies): the update button, the top picture and the admin button (shown
+  // exactly in admin builds).
+  void ShowRemotePanel();
+  // A stage starts, or the special lobby closes.
+  void HideRemotePanels();
+  // The Back key or exit button of a lobby with nothing of its own open (bSpecial: the special
+  // lobby): closes the bow inventory when it is open, else opens the exit popup or quits.
+  void tryExit_Tavrin(bool bSpecial);
+  [[nodiscard]] bool IsExitPopupVisible() const;
+  // Closes the bow inventory when it is open; false when it was not.
+  bool tryCloseInvenPanel();
 
   // Loads the scene in place of the current one at the end of this frame and records the name.
   // A scene that is not among the resources is refused (false), and the current one stays.
@@ -77,6 +118,12 @@ class CommonManager : public eng::Singleton<CommonManager> {
   static void Exit();
   // Quits after fDelay seconds of game time (the routine runs on this manager).
   void DelayExit(float fDelay);
+
+  // The lobby's panels: the bow inventory and, in admin builds, the admin panel.
+  void OpenInvenPanel();
+  void OnClickOpenAdminPanel();
+  // Hides the admin panel when it is open; false when it was not.
+  bool tryCloseAdminPanel();
 
   [[nodiscard]] int FramesPerSec() const { return m_nFramesPerSec; }
 

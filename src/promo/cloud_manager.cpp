@@ -98,6 +98,7 @@ bool CloudManager::DownloadAdsImage(const std::string& szPngFile, int nSel) {
       return;
     }
     // The picture is in the cache whether or not this manager still exists.
+    if (!alive.expired()) ActionAdsDownloaded.Raise(szPngFile, nSel);
     if (nSel != 0 && !alive.expired()) ActionDownloadOkTopAds.Raise(nSel);
     eng::log::info("> Ads downloaded : {}, {}", szPngFile, nSel);
   });

@@ -23,6 +23,8 @@ class CloudManager : public eng::Singleton<CloudManager> {
  public:
   // A top picture (selection 1 … 4) has arrived in the cache; the promotions load it.
   static inline eng::Event<int> ActionDownloadOkTopAds;
+  // Any picture has arrived in the cache (file name, selection), before the top-picture notice.
+  static inline eng::Event<std::string, int> ActionAdsDownloaded;
 
   static constexpr std::string_view FOLDER_TOP = "Ad_Top/";
   static constexpr std::string_view FOLDER_CENTER = "Ad_Center/";

@@ -84,6 +84,7 @@ gRankManager::~gRankManager() = default;
 void gRankManager::InitRank() {
   m_RankLBs.clear();
   m_Handles.clear();
+  m_HandleRead.clear();
   ++m_nRequestSerial;  // pages still on their way belong to the old table
 
   const bool bNewLevelBoard = PrefsManager::INSTALL_APK_VERSION() > kLevelBoardVersion;
@@ -181,11 +182,21 @@ bool gRankManager::ReqRanking(int nRankNo, int nStartRank) {
     if (gRankManager* manager = self.Get()) manager->OnPageLoaded(nRequest, page);
   };
   if (nStartRank == 0) {
+    m_HandleRead[nRankNo] = 0;
     handle->LoadTop(std::move(done));
+  } else if (const int nRead = m_HandleRead[nRankNo];
+             (nStartRank < nRead || nStartRank > nRead + 1) && handle->CanLoadFrom()) {
+    // Not where this handle stopped (backwards, or past a gap): a page from the rank asked for.
+    handle->LoadFrom(nStartRank + 1, std::move(done));
   } else {
     handle->LoadNext(std::move(done));
   }
   return true;
+}
+
+bool gRankManager::CanLoadFrom(int nRankNo) const {
+  auto it = m_Handles.find(nRankNo);
+  return it != m_Handles.end() && it->second && it->second->CanLoadFrom();
 }
 
 void gRankManager::OnPageLoaded(std::uint64_t nRequest, const eng::ScorePage& page) {
@@ -220,6 +231,7 @@ void gRankManager::OnPageLoaded(std::uint64_t nRequest, const eng::ScorePage& pa
   }
   if (bAdminView) eng::log::info("{}", strBlock);
 
+  if (!entries.empty()) m_HandleRead[m_nRankNo] = entries.back().rank;
   rank->bMaxDowned = nArrived < m_nLoadCount;
   m_nLoadCount = std::min(m_nLoadCount, nArrived);
   m_eLoadStatus = eLoadStatus::Loaded;

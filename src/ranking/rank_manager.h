@@ -79,9 +79,14 @@ class gRankManager : public eng::Singleton<gRankManager> {
   [[nodiscard]] const cRank* FindRank(int nRankNo) const;
 
   // Starts loading the top page (nStartRank 0) or the page after the last one loaded from this
-  // leaderboard. False while a request is outstanding, or when the client cannot make the
+  // leaderboard; a start before what was read, or past a gap, loads the page after rank
+  // nStartRank, where the provider can serve it. False while a request is outstanding, or when the client cannot make the
   // leaderboard handle (the status then stays Request).
   bool ReqRanking(int nRankNo, int nStartRank);
+  // Whether the leaderboard's provider serves pages from any rank, so that ranks before the
+  // lowest loaded one can be loaded; forward-only providers answer false. False before the
+  // leaderboard's first request.
+  [[nodiscard]] bool CanLoadFrom(int nRankNo) const;
 
   // Reports the packed score. Nothing is reported when the game services are not connected, the
   // score is negative or does not fit, in the admin view, or for a number without leaderboard.
@@ -124,6 +129,8 @@ class gRankManager : public eng::Singleton<gRankManager> {
   // A page continues where its handle stopped, so each leaderboard keeps the handle of its last
   // request; a top-page request starts a new one.
   std::map<int, std::unique_ptr<eng::Leaderboard>> m_Handles;
+  // The last rank each handle has read: a start elsewhere asks the provider for a page there.
+  std::map<int, std::int32_t> m_HandleRead;
   // Pages of an abandoned request must not land in a later one.
   std::uint64_t m_nRequestSerial = 0;
 };

@@ -118,5 +118,26 @@ TEST_F(RankOnLocalServicesTest, PagesFollowEachOtherInRankOrderAndScope) {
   EXPECT_EQ(ranks.MY_RANK(11).nRank, 0);  // I have no weekly entry
 }
 
+TEST_F(RankOnLocalServicesTest, APageBeforeWhatWasReadComesFromTheRankAskedFor) {
+  for (int i = 1; i <= 40; ++i) ReportAs("Level_10605", fmt::format("p{:02}", i), 1000 + 10 * i, "US");
+  GameServiceManager* manager = GameServiceManager::instance();
+  for (int i = 0; i < 10 && !manager->IS_CONNECTED(); ++i) m_engine.Frame();
+  ASSERT_TRUE(manager->IS_CONNECTED());
+  gRankManager& ranks = *gRankManager::instance();
+  LoadPage(ranks, 1, 0);
+  EXPECT_TRUE(ranks.CanLoadFrom(1));
+  LoadPage(ranks, 1, 10);
+  LoadPage(ranks, 1, 20);
+
+  // A start of 4 brings ranks 5 … 14 again rather than the page after 30; a start of 30 then
+  // brings 31 … 40, not the page after 14.
+  LoadPage(ranks, 1, 4);
+  EXPECT_EQ(ranks.RANKS(1).size(), 30u);
+  EXPECT_EQ(ranks.RANKS(1).at(5).strName, "Name p36");
+  LoadPage(ranks, 1, 30);
+  EXPECT_EQ(ranks.RANKS(1).size(), 40u) << "a start past where the handle stopped";
+  EXPECT_EQ(ranks.RANKS(1).at(40).strName, "Name p01");
+}
+
 }  // namespace
 }  // namespace tav

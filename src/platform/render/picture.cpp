@@ -277,4 +277,33 @@ SDL_Surface* Picture::Rasterise(int w, int h) const {
   return out;
 }
 
+bool WritePictureFile(const Picture& picture, const std::filesystem::path& file, int w, int h, std::string* error) {
+  std::string local;
+  if (!error) error = &local;
+  SDL_Surface* surface = picture.Rasterise(w, h);
+  if (!surface) {
+    *error = "cannot rasterise " + picture.name() + " at " + std::to_string(w) + " x " + std::to_string(h);
+    return false;
+  }
+  std::string ext = file.extension().string();
+  for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::filesystem::path temp = file.string() + ".part";
+  const bool jpeg = ext == ".jpg" || ext == ".jpeg";
+  const int rc = jpeg ? IMG_SaveJPG(surface, temp.c_str(), 90) : IMG_SavePNG(surface, temp.c_str());
+  SDL_FreeSurface(surface);
+  std::error_code ec;
+  if (rc != 0) {
+    *error = file.string() + ": " + IMG_GetError();
+    std::filesystem::remove(temp, ec);
+    return false;
+  }
+  std::filesystem::rename(temp, file, ec);
+  if (ec) {
+    *error = file.string() + ": " + ec.message();
+    std::filesystem::remove(temp, ec);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace eng

@@ -61,4 +61,9 @@ class Picture {
 
 using PictureRef = std::shared_ptr<const Picture>;
 
+/// Rasterises a picture at w × h and writes it as PNG, or as JPEG when the file name ends in
+/// ".jpg" or ".jpeg" (through a temporary file, so no half file is left); false with `error` set
+/// when it cannot.
+bool WritePictureFile(const Picture& picture, const std::filesystem::path& file, int w, int h, std::string* error);
+
 }  // namespace eng

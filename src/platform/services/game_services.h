@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/main_queue.h"
+
 namespace eng {
 
 struct LocalPlayer {
@@ -54,6 +56,19 @@ class Leaderboard {
   virtual void LoadTop(PageCallback done) = 0;
   /// The page after the last one this handle loaded; the top page when it loaded none yet.
   virtual void LoadNext(PageCallback done) = 0;
+  /// Whether LoadFrom serves pages at any rank. A forward-only provider answers false: its
+  /// pages can only be read from the top on.
+  [[nodiscard]] virtual bool CanLoadFrom() const { return false; }
+  /// Up to a page of entries from `firstRank` (1-based) on, backwards of what was read as well
+  /// as forwards; a following LoadNext continues after them. A provider that cannot answers
+  /// with no list.
+  virtual void LoadFrom(int32_t firstRank, PageCallback done) {
+    (void)firstRank;
+    if (done)
+      PostToMainThread([done = std::move(done)] {
+        done(ScorePage{std::nullopt, "Paging from a rank is not supported", std::nullopt});
+      });
+  }
 };
 
 class GameServices {

@@ -1,5 +1,7 @@
 #include "platform/services/local_game_services.h"
 
+#include <algorithm>
+
 #include <pwd.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -258,6 +260,11 @@ class LocalLeaderboard final : public Leaderboard {
   [[nodiscard]] int pageSize() const override { return m_pageSize; }
   void LoadTop(PageCallback done) override {
     m_next = 0;
+    LoadNext(std::move(done));
+  }
+  [[nodiscard]] bool CanLoadFrom() const override { return true; }
+  void LoadFrom(int32_t firstRank, PageCallback done) override {
+    m_next = std::max<int64_t>(firstRank, 1) - 1;
     LoadNext(std::move(done));
   }
   void LoadNext(PageCallback done) override {

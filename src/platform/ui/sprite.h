@@ -62,6 +62,12 @@ class UIPicture : public Widget {
   /// shows nothing.
   bool Load(const std::string& path);
   void Clear();
+  /// Shows a picture loaded earlier (kept in memory by its owner).
+  void picture(PictureRef p, std::string path = {}) {
+    m_picture = std::move(p);
+    m_path = std::move(path);
+    m_error.clear();
+  }
   [[nodiscard]] bool hasPicture() const { return m_picture != nullptr; }
   [[nodiscard]] const std::string& lastError() const { return m_error; }
 
