@@ -133,8 +133,8 @@ def slot_template(bonus):
         "type": "StageSlot", "labelLevel": "Label", "objOpen": "Open",
         **({"objBonusComplete": "Done"} if bonus else {"objStar": ["Stars_1", "Stars_2", "Stars_3"]})}]}
     kids = [
-        obj("Locked", comps=[sprite("ui/stage_slot_locked", 2, (130, 130))],
-            children=[obj("Lock", (0, -34), [sprite("icons/lock", 3, (40, 40))])]),
+        obj("Locked", comps=[sprite("ui/stage_slot_closed", 2, (130, 130))],
+            children=[obj("Lock", (40, -40), [sprite("icons/lock", 3, (40, 40))])]),
         # The press target carries the open look, so it lies in front of the strip's drag area.
         obj("Open", children=[obj("Btn", comps=[
             sprite("ui/stage_slot_bonus" if bonus else "ui/stage_slot_open", 4, (130, 130)), touch(),
@@ -254,8 +254,9 @@ def lobby():
         {"name": "Cloud_1", "position": [-4.6, 3.0], "components": [{"type": "SpriteRenderer", "sprite": "stage/cloud_1", "sortingOrder": -8}]},
         {"name": "Cloud_2", "position": [4.8, 2.2], "components": [{"type": "SpriteRenderer", "sprite": "stage/cloud_2", "sortingOrder": -8}]},
         {"name": "Hills", "position": [0, -3.4], "components": [{"type": "SpriteRenderer", "sprite": "stage/hills", "sortingOrder": -5}]},
-        {"name": "Tree_1", "position": [6.6, -4.5], "components": [{"type": "SpriteRenderer", "sprite": "stage/tree", "sortingOrder": -4}]},
-        {"name": "Tree_2", "position": [-7.2, -4.5], "scale": [-0.8, 0.8], "components": [{"type": "SpriteRenderer", "sprite": "stage/tree", "sortingOrder": -4}]},
+        {"template": "Ground", "name": "Ground", "position": [0, -3.3]},
+        {"name": "Tree_1", "position": [6.6, -3.1], "components": [{"type": "SpriteRenderer", "sprite": "stage/tree", "sortingOrder": -4}]},
+        {"name": "Tree_2", "position": [-7.2, -3.1], "scale": [-0.8, 0.8], "components": [{"type": "SpriteRenderer", "sprite": "stage/tree", "sortingOrder": -4}]},
         {"name": "LobbyManager", "components": [{
             "type": "LobbyManager", "m_StagePanel": "UI/StagePanel", "objBattlePanel": None, "m_RankPanel": None,
             "m_Coin": "UI/Top/Coin", "tgBgm": "UI/Top/Music", "tgSound": "UI/Top/Sound",
@@ -343,7 +344,9 @@ def admin_button():
 # ---- review prompt -----------------------------------------------------------------------
 
 def review_panel():
-    stars = [obj("Star_%d" % k, (-160 + 80 * (k - 1), 0), [touch((80, 80)), button("", "OnClickStar")])
+    # Clear pictures give the touch areas a depth in front of the star row.
+    stars = [obj("Star_%d" % k, (-160 + 80 * (k - 1), 0), [sprite("ui/star_empty", 7, (80, 80), color="#FFFFFF00"),
+                                                            touch(), button("", "OnClickStar")])
              for k in range(1, 6)]
     rating = obj("Rating", children=[
         obj("Text", (0, 80), [label("Tap the stars to rate the game.\nYour rating helps us make it better.",
