@@ -118,7 +118,7 @@ TEST_F(LobbyManagerTest, AdminButtonFollowsTheBuildSwitchAndOpensThePanel) {
   ASSERT_NE(common->objAdminBtn.Get(), nullptr);
   EXPECT_EQ(common->objAdminBtn.Get()->activeSelf(), Define::READONLY_IS_ADMIN);
   if (!Define::READONLY_IS_ADMIN) GTEST_SKIP() << "the admin panel exists in admin builds only";
-  Tap(575, -300);
+  Tap(575, 185);
   EXPECT_TRUE(common->objAdminPanel.Get()->activeSelf());
   h.Back();
   h.Frames(2);

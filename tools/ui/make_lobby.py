@@ -134,7 +134,7 @@ def slot_template(bonus):
         **({"objBonusComplete": "Done"} if bonus else {"objStar": ["Stars_1", "Stars_2", "Stars_3"]})}]}
     kids = [
         obj("Locked", comps=[sprite("ui/stage_slot_closed", 2, (130, 130))],
-            children=[obj("Lock", (40, -40), [sprite("icons/lock", 3, (40, 40))])]),
+            children=[obj("Lock", (40, 38) if bonus else (40, -40), [sprite("icons/lock", 3, (40, 40))])]),
         # The press target carries the open look, so it lies in front of the strip's drag area.
         obj("Open", children=[obj("Btn", comps=[
             sprite("ui/stage_slot_bonus" if bonus else "ui/stage_slot_open", 4, (130, 130)), touch(),
@@ -143,7 +143,7 @@ def slot_template(bonus):
     ]
     if bonus:
         kids.append(obj("Caption", (0, -58), [label("BONUS", 18, 7, "#FFE99A", outline=3)]))
-        kids.append(obj("Done", (42, 40), [sprite("icons/check", 8, (44, 44))], active=False))
+        kids.append(obj("Done", (-42, 38), [sprite("icons/check", 8, (44, 44))], active=False))
     else:
         kids += [stars_row(k) for k in (1, 2, 3)]
     root["children"] = kids
@@ -275,7 +275,7 @@ def bow_slot(n):
         "objOwner": p + "Owned", "objEquip": p + "Equip"}], children=[
         obj("Card", comps=[sprite("ui/panel_dark", 2, (178, 290), True)]),
         obj("Equip", comps=[sprite("ui/slot_equipped_frame", 9, (192, 304), True)], active=False, children=[
-            obj("Tab", (0, 150), [sprite("ui/counter_back", 10, (150, 36), True, "#FFC93CFF")],
+            obj("Tab", (0, 150), [sprite("ui/ribbon_gold", 10, (150, 38), True)],
                 [obj("Label", (0, 1), [label("EQUIPPED", 18, 11, INK)])])]),
         obj("Name", (0, 112), [label("Bow", 19, 4)]),
         obj("Bow", (0, 30), [sprite("bows/bow_%d" % n, 4, (40, 120)), touch((150, 140)),
@@ -336,7 +336,7 @@ def admin_panel():
 
 def admin_button():
     return obj("AdminButton", comps=[{"type": "UIRoot"}, {"type": "UIPanel", "depth": 15}], active=False, children=[
-        obj("Btn", (575, -300), [sprite("ui/button_round_primary", 6), touch(), {"type": "UIButton"}],
+        obj("Btn", (575, 185), [sprite("ui/button_round_primary", 6), touch(), {"type": "UIButton"}],
             [obj("Icon", (0, 4), [sprite("icons/settings", 7, (52, 52))]),
              obj("Caption", (0, -58), [label("ADMIN", 18, 7, outline=3)])])])
 
