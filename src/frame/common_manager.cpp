@@ -6,15 +6,19 @@
 
 #include <unistd.h>
 
+#include "content/game_string.h"
 #include "data/prefs_manager.h"
 #include "frame/game_settings.h"
+#include "frame/define.h"
 #include "frame/global.h"
+#include "frame/msg_box.h"
 #include "platform/core/component_registry.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/core/time.h"
 #include "platform/device/number_format.h"
+#include "platform/device/url_opener.h"
 
 namespace tav {
 namespace {
@@ -98,6 +102,63 @@ eng::Task CommonManager::FPS() {
       mem->text(eng::FormatNumber(WorkingSetBytes() / 1000, "###,##0") + "K");
   }
   if (eng::GameObject* root = m_System.objRoot.Get()) root->SetActive(false);
+}
+
+namespace {
+
+void SetActive(const eng::ObjectRef& ref, bool on) {
+  if (eng::GameObject* go = ref.Get()) go->SetActive(on);
+}
+
+bool Visible(const eng::ObjectRef& ref) {
+  const eng::GameObject* go = ref.Get();
+  return go && go->activeInHierarchy();
+}
+
+}  // namespace
+
+void CommonManager::ShowRemotePanel() { SetActive(objAdminBtn, Define::READONLY_IS_ADMIN); }
+
+void CommonManager::HideRemotePanels() { SetActive(objAdminBtn, false); }
+
+void CommonManager::OpenInvenPanel() { SetActive(objInvenPanel, true); }
+
+void CommonManager::OnClickOpenAdminPanel() {
+  if (Define::READONLY_IS_ADMIN) SetActive(objAdminPanel, true);
+}
+
+bool CommonManager::tryCloseAdminPanel() {
+  if (!Visible(objAdminPanel)) return false;
+  SetActive(objAdminPanel, false);
+  return true;
+}
+
+void CommonManager::tryExit_Tavrin(bool bSpecial) {
+  if (Visible(objInvenPanel)) {
+    objInvenPanel.Get()->SendMessage("OnClickClose");
+    return;
+  }
+  // The next start opens the lobby that was left.
+  PrefsManager::CLIENT_LAST_SPECIAL(static_cast<int>(GameSettings::SPECIAL_eNO()) +
+                                    (bSpecial ? 0 : GameSettings::DEFINE_LEVEL_LOBBY));
+  ExitFromLobby();
+}
+
+void CommonManager::ExitFromLobby() {
+  std::string question = "Do you want to quit?";
+  if (Global::IsKoreanLang()) question = GameString::instance()->GetString(eString::EXIT_GAME).value_or(question);
+  MsgBox::instance()->ShowMsgBox(question, MsgType::MB_OK_CANCEL, gameObject(), "OnMsgOkExit");
+}
+
+void CommonManager::OnMsgOkExit() { Exit(); }
+
+void CommonManager::OpenMyMarket() {
+  const std::string id = Define::STORE_PACKAGE_ID();
+  if (id.empty()) {
+    eng::log::warn("# no store package id is configured (app.store_package_id); no store page to open");
+    return;
+  }
+  eng::OpenURL(std::string(eng::kStoreAddressPrefix) + id);
 }
 
 ENG_REGISTER_COMPONENT(CommonManager);

@@ -29,7 +29,21 @@ class CommonManager : public eng::Singleton<CommonManager> {
   template <class V>
   void Fields(V& v) {
     v("m_System", m_System);
+    v("InvenPanel", objInvenPanel);
+    v("objAdminBtn", objAdminBtn);
+    v("objAdminPanel", objAdminPanel);
   }
+  template <class M>
+  static void DeclareMethods(M& m) {
+    m("OnClickOpenAdminPanel", &CommonManager::OnClickOpenAdminPanel);
+    m("OnMsgOkExit", &CommonManager::OnMsgOkExit);
+  }
+
+  // The lobby's panels that live across scenes: the bow inventory (its object answers
+  // "OnClickClose" by name), the admin button and the admin panel.
+  eng::ObjectRef objInvenPanel;
+  eng::ObjectRef objAdminBtn;
+  eng::ObjectRef objAdminPanel;
 
   void Start() override;
 
@@ -45,6 +59,22 @@ class CommonManager : public eng::Singleton<CommonManager> {
   static void Exit();
   // Quits after fDelay seconds of game time (the routine runs on this manager).
   void DelayExit(float fDelay);
+
+  // Lobby panels. The admin button shows exactly in admin builds.
+  void ShowRemotePanel();
+  void HideRemotePanels();
+  void OpenInvenPanel();
+  void OnClickOpenAdminPanel();
+  // Hides the admin panel when it is open; false when it was not.
+  bool tryCloseAdminPanel();
+  // The Back key of a lobby with nothing of its own open: closes the bow inventory if it is
+  // open, else records the lobby that was left and asks whether to quit.
+  void tryExit_Tavrin(bool bSpecial);
+  void ExitFromLobby();
+  void OnMsgOkExit();
+  [[nodiscard]] bool IsExitPopupVisible() const { return false; }  // no exit popup yet: a box asks
+  // Opens this app's page in the app store.
+  void OpenMyMarket();
 
   [[nodiscard]] int FramesPerSec() const { return m_nFramesPerSec; }
 

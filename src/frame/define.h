@@ -8,8 +8,13 @@ namespace tav {
 
 class Define {
  public:
-  // Gates every admin tool; false in the release build.
+  // Gates every admin tool; false in the release build (CMake option TAVRIN_ADMIN_BUILD; the
+  // test build turns it on).
+#if defined(TAVRIN_ADMIN_BUILD) && TAVRIN_ADMIN_BUILD
+  static constexpr bool READONLY_IS_ADMIN = true;
+#else
   static constexpr bool READONLY_IS_ADMIN = false;
+#endif
   static constexpr int BUNDLE_VERSION = 10608;
 
   // The app's package id in the app store ("app.store_package_id"), empty when not configured.

@@ -53,6 +53,11 @@ void BowControl::Awake() {
       const std::string image = tables->GetTbBowImage(id);
       if (!image.empty()) sprite->sprite(image);
     }
+  if (id >= 1 && static_cast<size_t>(id) <= m_StringTips.size()) {
+    const cStringTips& tips = m_StringTips[static_cast<size_t>(id - 1)];
+    if (eng::Transform* up = TransformOf(m_bowstring.transPosUp)) up->localPosition(tips.up);
+    if (eng::Transform* dn = TransformOf(m_bowstring.transPosDn)) dn->localPosition(tips.dn);
+  }
   m_fCoolTime = tables->GetTbBowCoolTime(id);
   m_fArrowForce = static_cast<float>(tables->GetTbBowForce(id));
 }

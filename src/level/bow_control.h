@@ -47,6 +47,16 @@ class BowControl : public eng::Component {
       v("transPosDn", transPosDn);
     }
   };
+  // Where the string meets one bow's picture: the upper and lower tips in the body's units.
+  struct cStringTips {
+    eng::Vec2 up;
+    eng::Vec2 dn;
+    template <class V>
+    void Fields(V& v) {
+      v("up", up);
+      v("dn", dn);
+    }
+  };
   struct cTrajectory {
     eng::TemplateRef templatePoint;
     std::vector<eng::ObjectRef> objPoints;  // from the bow outwards
@@ -73,6 +83,7 @@ class BowControl : public eng::Component {
     v("mulDistaceDrag", mulDistaceDrag);
     v("m_nTrajectoryPoints", m_nTrajectoryPoints);
     v("m_Trajectory", m_Trajectory);
+    v("m_StringTips", m_StringTips);
   }
   template <class M>
   static void DeclareMethods(M& m) {
@@ -89,6 +100,8 @@ class BowControl : public eng::Component {
   float STRING_MIN = -0.14f;  // … with no draw
   float STRING_READY = 0.1f;  // draw of a freshly nocked arrow
   float mulDistaceDrag = 4.5f;
+  // Element k for bow k + 1; a bow without an entry keeps the tips the template places.
+  std::vector<cStringTips> m_StringTips;
 
   void Awake() override;
   void Update() override;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "data/prefs_manager.h"
 #include "frame/common_manager.h"
@@ -97,7 +98,7 @@ TEST(StartUp, HeadlessRunFromTheFirstSceneReachesTheLobbyAndChangesOn) {
   test::Harness h;
   ASSERT_TRUE(h.LoadScene("Start"));
   ASSERT_TRUE(h.RunUntil([] { return CommonManager::GetSceneName() == "Lobby"; }, 2.0));
-  EXPECT_NE(h.Find("UI/PlayButton"), nullptr);
+  EXPECT_NE(h.Find("UI/Menu/PlayBtn"), nullptr);
 
   // A second one-time loading makes nothing.
   EXPECT_FALSE(Global::instance()->CheckInitSetting());
@@ -122,17 +123,19 @@ TEST(StartUp, MissingCommandLineSceneIsLeftToTheAppToReport) {
   eng::Launch::Clear();
 }
 
-TEST(StartUp, LobbyButtonAsksForStageOne) {
+TEST(StartUp, LobbyPlayAndFirstSlotAskForStageOne) {
   eng::Launch::Clear();
   test::Harness h;
   ASSERT_TRUE(h.LoadScene("Start"));
   ASSERT_TRUE(h.RunUntil([] { return CommonManager::GetSceneName() == "Lobby"; }, 2.0));
   EXPECT_TRUE(CommonManager::IS_LOBBY_SCENE());
   GameSettings::STAGE_NO(7);
-  h.Press(640, 420);
-  h.Frames(1);
-  h.Release();
-  h.Frames(2);
+  for (const auto& [x, y] : {std::pair{720.0f, 370.0f}, std::pair{200.0f, 210.0f}}) {  // PLAY, then slot 1
+    h.Press(x, y);
+    h.Frames(1);
+    h.Release();
+    h.Frames(2);
+  }
   EXPECT_EQ(GameSettings::STAGE_NO(), 1);
   EXPECT_EQ(CommonManager::instance()->SceneCur(), "LevelGame");
 }

@@ -23,8 +23,18 @@ void UIButton::OnPointerUp() {
   if (auto* w = GetComponent<Widget>()) w->color(m_restColor);
 }
 
+namespace {
+UIButton* g_clicking = nullptr;
+}
+
+UIButton* UIButton::current() { return g_clicking; }
+
 void UIButton::OnPointerClick() {
-  if (isEnabled) Execute(onClick);
+  if (!isEnabled) return;
+  UIButton* outer = g_clicking;
+  g_clicking = this;
+  Execute(onClick);
+  g_clicking = outer;
 }
 
 void UIButton::Describe(nlohmann::json& out) const { out["isEnabled"] = isEnabled; }

@@ -31,6 +31,9 @@ class UIButton : public Component, public PointerHandler {
   void OnPointerClick() override;
   void OnDisable() override { OnPointerUp(); }
   void Describe(nlohmann::json& out) const override;
+  /// The button whose onClick is running (null outside a click), so one handler can serve a
+  /// row of buttons that differ only by name.
+  [[nodiscard]] static UIButton* current();
 
  private:
   bool m_tinted = false;

@@ -1,0 +1,133 @@
+#include "lobby/lobby_manager.h"
+
+#include <gtest/gtest.h>
+
+#include "data/prefs_manager.h"
+#include "frame/common_manager.h"
+#include "frame/define.h"
+#include "frame/game_settings.h"
+#include "frame/global.h"
+#include "frame/msg_box.h"
+#include "lobby/lobby_fixture.h"
+#include "lobby/review.h"
+#include "lobby/stage_select.h"
+#include "platform/core/engine.h"
+#include "platform/ui/button.h"
+
+namespace tav::test {
+namespace {
+
+class LobbyManagerTest : public LobbyFixture {
+ protected:
+  [[nodiscard]] static LobbyManager* lobby() { return LobbyManager::existing(); }
+  [[nodiscard]] bool StagePanelOpen() const { return Active("UI/StagePanel"); }
+  [[nodiscard]] static bool ReviewOpen() { return eng::FindObjectOfType<Review>() != nullptr; }
+  void ReturnFromGame() {
+    Global::instance()->IS_RETURN_FROM_GAME(true);
+    OpenLobby();
+  }
+};
+
+TEST_F(LobbyManagerTest, ComingBackOpensTheStagePanelOrTheReviewPromptOnce) {
+  PrefsManager::USER_LEVEL(4);
+  ReturnFromGame();
+  EXPECT_TRUE(StagePanelOpen());
+  EXPECT_FALSE(ReviewOpen());
+  EXPECT_FALSE(Global::instance()->IS_RETURN_FROM_GAME()) << "the return is consumed by one lobby start";
+
+  PrefsManager::USER_LEVEL(5);
+  ReturnFromGame();
+  EXPECT_TRUE(ReviewOpen());
+  EXPECT_FALSE(StagePanelOpen()) << "the review prompt is shown alone";
+  EXPECT_TRUE(PrefsManager::CONFIRM_REVIEW()) << "marked when it opens, before any answer";
+
+  ReturnFromGame();
+  EXPECT_FALSE(ReviewOpen());
+  EXPECT_TRUE(StagePanelOpen());
+
+  Global::instance()->IS_RETURN_FROM_GAME(false);
+  OpenLobby();
+  EXPECT_FALSE(StagePanelOpen()) << "a plain lobby start leaves the panel closed";
+}
+
+TEST_F(LobbyManagerTest, BackClosesTheTopmostLayerThenAsksToQuit) {
+  OpenLobby();
+  CommonManager* common = CommonManager::instance();
+  MsgBox* box = MsgBox::instance();
+
+  lobby()->OnClickPlayChallenge();
+  common->OpenInvenPanel();  // beneath the stage panel in the order of closing
+  h.Frames(1);
+  h.Back();
+  h.Frames(2);
+  EXPECT_FALSE(StagePanelOpen());
+  EXPECT_TRUE(common->objInvenPanel.Get()->activeSelf()) << "one Back closes one layer";
+  EXPECT_EQ(box->activeTab(), -1);
+
+  h.Back();
+  h.Frames(2);
+  EXPECT_FALSE(common->objInvenPanel.Get()->activeSelf());
+  EXPECT_EQ(box->activeTab(), -1) << "closing the inventory does not ask to quit";
+
+  GameSettings::SPECIAL_eNO(GameSettings::eSpecial::Stage_21);
+  h.Back();
+  h.Frames(2);
+  EXPECT_EQ(box->activeTab(), 0) << "with nothing open Back asks to quit";
+  EXPECT_EQ(PrefsManager::CLIENT_LAST_SPECIAL(), 121) << "the lobby is recorded as the place left";
+  h.Back();
+  h.Frames(2);
+  EXPECT_EQ(box->activeTab(), -1) << "Back on the question takes it away";
+  EXPECT_FALSE(h.engine().quitRequested());
+
+  h.Back();
+  h.Frames(2);
+  box->OnClickOk();
+  h.Frames(1);
+  EXPECT_TRUE(h.engine().quitRequested());
+}
+
+TEST_F(LobbyManagerTest, ButtonsThatCannotGoYetSaySo) {
+  OpenLobby();
+  lobby()->OnClickRank();
+  lobby()->OnClickGotoSpecial();
+  EXPECT_EQ(notices, (std::vector<std::string>{"Please use after google login.", "The special games are not open yet."}));
+  EXPECT_EQ(CommonManager::instance()->SceneCur(), "");
+  EXPECT_FALSE(Active("UI/Menu/SpecialBtn")) << "the special games open at level 20";
+
+  PrefsManager::USER_LEVEL(20);
+  OpenLobby();
+  EXPECT_TRUE(Active("UI/Menu/SpecialBtn"));
+}
+
+TEST_F(LobbyManagerTest, MuteSwitchesStartFromTheStoreAndFlipIt) {
+  PrefsManager::MUTE_BGM(true);
+  OpenLobby();
+  EXPECT_TRUE(lobby()->tgBgm.Get()->value());
+  EXPECT_FALSE(lobby()->tgSound.Get()->value());
+  EXPECT_TRUE(Active("UI/Top/Music/Muted"));
+  Tap(470, 300);  // music
+  Tap(575, 300);  // sound
+  EXPECT_FALSE(PrefsManager::MUTE_BGM());
+  EXPECT_TRUE(PrefsManager::MUTE_SOUND());
+  EXPECT_TRUE(Active("UI/Top/Sound/Muted"));
+}
+
+TEST_F(LobbyManagerTest, AdminButtonFollowsTheBuildSwitchAndOpensThePanel) {
+  OpenLobby();
+  CommonManager* common = CommonManager::instance();
+  ASSERT_NE(common->objAdminBtn.Get(), nullptr);
+  EXPECT_EQ(common->objAdminBtn.Get()->activeSelf(), Define::READONLY_IS_ADMIN);
+  if (!Define::READONLY_IS_ADMIN) GTEST_SKIP() << "the admin panel exists in admin builds only";
+  Tap(575, 185);
+  EXPECT_TRUE(common->objAdminPanel.Get()->activeSelf());
+  h.Back();
+  h.Frames(2);
+  EXPECT_FALSE(common->objAdminPanel.Get()->activeSelf());
+  EXPECT_EQ(MsgBox::instance()->activeTab(), -1);
+
+  common->HideRemotePanels();
+  EXPECT_FALSE(common->objAdminBtn.Get()->activeSelf()) << "a stage start takes the button away";
+}
+
+}  // namespace
+}  // namespace tav::test
