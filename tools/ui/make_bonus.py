@@ -82,13 +82,13 @@ def combo_template():
 def result_panel():
     rows = []
     for k, (kind, picture, points) in enumerate(FRUIT):
-        y = 128 - 62 * k
+        y = 58 - 58 * k
         rows.append(obj(f"Row_{k}", (-40, y), [], [
             obj("Icon", (-150, 0), [sprite(picture, 4, (52, 52))]),
             obj("Points", (-90, 0), [label(points, 22, 4, "#2B2340")]),
             obj("Count", (60, 0), [label("0", 34, 4, "#FF9F2E", outline=2)]),
         ]))
-    summary = obj("Panel", (0, -108), [sprite("ui/panel", 3, (520, 110), True)], [
+    summary = obj("Panel", (0, -98), [sprite("ui/panel", 3, (520, 110), True)], [
         obj("HitCaption", (-170, 24), [label("SCORE", 22, 4, INK)]),
         obj("HitScore", (-170, -16), [label("0", 32, 4, "#FF9F2E", outline=2)]),
         obj("ComboCaption", (0, 24), [label("COMBOS", 22, 4, INK)]),
@@ -97,11 +97,11 @@ def result_panel():
         obj("Gold", (186, -16), [label("0", 32, 4, "#FFC93C", outline=2)],
             [obj("Icon", (-64, 0), [sprite("icons/gold", 4, (38, 38))])]),
     ])
-    home = obj("HomeBtn", (-150, -210), [sprite("ui/button_round_secondary", 6), touch(),
+    home = obj("HomeBtn", (-150, -212), [sprite("ui/button_round_secondary", 6), touch(),
                                          button("BonusGame", "OnClickExit")],
                [obj("Icon", (0, 4), [sprite("icons/home", 7, (52, 52))])])
     # The flip shows the second face and only then leaves for the next stage.
-    nxt = obj("NextBtn", (90, -210), [
+    nxt = obj("NextBtn", (90, -212), [
         sprite("ui/button_primary", 6, (240, 88), True), touch(), button("BonusGame", "OnClickNext"),
         {"type": "TurnForButton", "objToggle1": "UI/ResultPanel/Frame/NextBtn/Face_1",
          "objToggle2": "UI/ResultPanel/Frame/NextBtn/Face_2", "Duration": 0.4}],
@@ -114,7 +114,7 @@ def result_panel():
                                    "curve": "EaseOut"}],
                 [obj("Ribbon", (0, 252), [sprite("ui/button_secondary", 3, (380, 76), True)],
                      [obj("Title", (0, 4), [label("BONUS CLEAR!", 34, 4, outline=3)])]),
-                 obj("Hits", (0, 40), [sprite("ui/panel", 3, (520, 200), True)], rows),
+                 obj("Hits", (0, 62), [sprite("ui/panel", 3, (520, 184), True)], rows),
                  summary, home, nxt])
     return obj("ResultPanel", None, [{"type": "UIPanel", "depth": 20}], [dim(), frame], active=False)
 
