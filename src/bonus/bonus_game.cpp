@@ -1,5 +1,6 @@
 #include "bonus/bonus_game.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -98,8 +99,8 @@ void BonusGame::Awake() {
   Global::instance()->CheckInitSetting();
   m_subArrowStopped = eng::EventSubscription(
       Arrow::ActionArrowStopped, Arrow::ActionArrowStopped.Subscribe([this](float v) { OnActionArrowStopped(v); }));
-  m_subFruitHit = eng::EventSubscription(
-      Fruit::ActionHit, Fruit::ActionHit.Subscribe([this](int kind, eng::Vec2 at) { Hit(kind, at); }));
+  m_subFruitHit = eng::EventSubscription(Fruit::ActionHit,
+                                         Fruit::ActionHit.Subscribe([this](int kind, eng::Vec2 at) { Hit(kind, at); }));
   if (BowControl* bow = BOW.Get()) bow->gameObject()->SetActive(true);
 }
 
@@ -204,13 +205,32 @@ void BonusGame::Hit(int nFruitNo, eng::Vec2 vPos) {
   popup->transform().position(at);
   popup->transform().localScale({1, 1});
   if (eng::Transform* cnt = popup->transform().Find("LabelCnt"))
-    if (auto* label = cnt->gameObject()->GetComponent<eng::UILabel>()) label->text("Combo +" + std::to_string(m_nHitCombo));
+    if (auto* label = cnt->gameObject()->GetComponent<eng::UILabel>())
+      label->text("Combo +" + std::to_string(m_nHitCombo));
   StartCoroutine(cofreeObject(popup->ref(), kComboShown));
 }
 
 void BonusGame::OnActionArrowStopped(float) {
   m_nTotalCombo += m_nHitCombo;
   m_nHitCombo = 0;
+  ClearOldArrows();
+}
+
+void BonusGame::ClearOldArrows() {
+  std::erase_if(m_StuckArrows, [](const eng::ObjectRef& r) { return !r.Get() || r.Get()->destroyPending(); });
+  for (eng::GameObject* go : eng::GameObject::FindGameObjectsWithTag("Arrow")) {
+    const Arrow* arrow = go->GetComponent<Arrow>();
+    // Stuck: no longer flying and resting on something; the nocked arrow has touched nothing.
+    if (!arrow || arrow->IS_FLYING() || !arrow->lastTouched() || go->destroyPending()) continue;
+    const eng::ObjectRef ref = go->ref();
+    if (std::none_of(m_StuckArrows.begin(), m_StuckArrows.end(),
+                     [&](const eng::ObjectRef& r) { return r.SameAs(ref); }))
+      m_StuckArrows.push_back(ref);
+  }
+  while (static_cast<int>(m_StuckArrows.size()) > kMaxStuckArrows) {
+    if (eng::GameObject* old = m_StuckArrows.front().Get()) eng::Destroy(old);
+    m_StuckArrows.erase(m_StuckArrows.begin());
+  }
 }
 
 eng::Task BonusGame::cofreeObject(eng::ObjectRef obj, float fTime) {

@@ -38,6 +38,9 @@ class BonusGame : public eng::Singleton<BonusGame> {
   static constexpr int MAX_FRUIT_TYPE = 3;
   static constexpr int kShellBomb = 3;  // the shell kind after the three fruit kinds
   static constexpr int kComboPoolSize = 10;
+  // The quiver never runs out, so arrows stuck in the ground would pile up over a stage and
+  // every frame would pay for them; beyond this many the oldest go.
+  static constexpr int kMaxStuckArrows = 8;
 
   enum class GameState : int { Ready = 0, Playing = 1, Finish = 2 };
 
@@ -138,6 +141,7 @@ class BonusGame : public eng::Singleton<BonusGame> {
   eng::Task coResult();
   eng::Task cofreeObject(eng::ObjectRef obj, float fTime);
   static eng::Rng& ShuffleRng();
+  void ClearOldArrows();
 
   cResult m_Result;
   ObjectPool m_poolCombo;
@@ -154,6 +158,7 @@ class BonusGame : public eng::Singleton<BonusGame> {
   // Once the result is counted, late cuts would make the labels disagree with the gold paid.
   bool m_bCounted = false;
   int m_nPaidGold = -1;
+  std::vector<eng::ObjectRef> m_StuckArrows;  // oldest first
   eng::EventSubscription m_subArrowStopped;
   eng::EventSubscription m_subFruitHit;
 };

@@ -39,10 +39,9 @@ class BonusFixture : public ::testing::Test {
   static void AddRow(const Row& r) {
     const std::string xml = "<Table><Object nStageNo=\"" + std::to_string(r.no) + "\" nBomb=\"" +
                             std::to_string(r.bombs) + "\" nFruit1=\"" + std::to_string(r.fruit1) + "\" nFruit2=\"" +
-                            std::to_string(r.fruit2) + "\" nFruit3=\"" + std::to_string(r.fruit3) +
-                            "\" fInterval=\"" + std::to_string(r.interval) + "\" nFireMin=\"" +
-                            std::to_string(r.fireMin) + "\" nFireMax=\"" + std::to_string(r.fireMax) +
-                            "\" /></Table>";
+                            std::to_string(r.fruit2) + "\" nFruit3=\"" + std::to_string(r.fruit3) + "\" fInterval=\"" +
+                            std::to_string(r.interval) + "\" nFireMin=\"" + std::to_string(r.fireMin) +
+                            "\" nFireMax=\"" + std::to_string(r.fireMax) + "\" /></Table>";
     TableManager::instance()->ParseXml(xml, TableManager::eType_Xml::eBonus, "test rows");
   }
 

@@ -12,7 +12,9 @@ class BonusFlowTest : public BonusFixture {
   [[nodiscard]] static LevelGame* level() { return eng::FindObjectOfType<LevelGame>(); }
   bool PlayingStage(int no) {
     return h.RunUntil(
-        [no] { return level() && level()->IS_PLAYING() && level()->stageData() && level()->stageData()->nStageNo == no; },
+        [no] {
+          return level() && level()->IS_PLAYING() && level()->stageData() && level()->stageData()->nStageNo == no;
+        },
         5.0);
   }
 };

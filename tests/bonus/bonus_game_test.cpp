@@ -19,8 +19,8 @@ class BonusGameTest : public BonusFixture {
   /// The pop-up copies the pool made, and how many are showing.
   [[nodiscard]] std::pair<int, int> Popups() {
     const auto copies = game()->comboPool().GetItemEnumerator();
-    const int shown =
-        static_cast<int>(std::count_if(copies.begin(), copies.end(), [](eng::GameObject* g) { return g->activeSelf(); }));
+    const int shown = static_cast<int>(
+        std::count_if(copies.begin(), copies.end(), [](eng::GameObject* g) { return g->activeSelf(); }));
     return {static_cast<int>(copies.size()), shown};
   }
   [[nodiscard]] std::vector<std::string> ShownPopupTexts() {
@@ -134,6 +134,25 @@ TEST_F(BonusGameTest, ALongComboReusesThePooledPopups) {
   EXPECT_EQ(Popups(), std::make_pair(12, 11)) << "no copy made: the freed ones were reused";
   const auto texts = ShownPopupTexts();
   EXPECT_NE(std::find(texts.begin(), texts.end(), "Combo +12"), texts.end());
+}
+
+TEST_F(BonusGameTest, OnlyTheLatestArrowsStuckInTheGroundStay) {
+  AddRow({56, 1, 0, 0, 0, 60.0f, 1, 1});
+  Open(56);
+  std::vector<eng::ObjectRef> shot;
+  for (int i = 0; i < BonusGame::kMaxStuckArrows + 4; ++i) {
+    Arrow* a = Shoot({-5.0f + 0.7f * static_cast<float>(i), -1.5f}, -90);
+    ASSERT_NE(a, nullptr);
+    shot.emplace_back(a->gameObject());
+    h.Seconds(0.4);
+  }
+  int kept = 0;
+  for (size_t i = 0; i < shot.size(); ++i) {
+    const bool alive = shot[i].Get() != nullptr;
+    kept += alive;
+    EXPECT_EQ(alive, i >= 4) << "arrow " << i;
+  }
+  EXPECT_EQ(kept, BonusGame::kMaxStuckArrows);
 }
 
 TEST_F(BonusGameTest, GoldIsHitScoreTimesCombosOverSevenTruncated) {

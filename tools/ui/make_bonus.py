@@ -68,15 +68,13 @@ def hud():
 
 
 def combo_template():
-    # Kept switched off: the pool copies it. Pops in, then fades during its last half second.
+    # Kept switched off: the pool copies it. The badge itself is the root, so that a pop-up costs
+    # two objects; it pops in each time it is switched on and goes when the game frees it.
     return obj("ComboTemplate", None, [
-        {"type": "UIPanel", "depth": 12},
+        sprite("ui/combo_burst", 12, (180, 76)),
         {"type": "TweenScale", "from": [0.4, 0.4], "to": [1, 1], "duration": 0.2, "curve": "EaseOut"},
-        {"type": "TweenAlpha", "from": 1, "to": 0, "duration": 0.5, "delay": 1.5},
-        {"type": "TweenReset", "_tweenScale": "UI/ComboClones/ComboTemplate",
-         "_tweenAlpha": "UI/ComboClones/ComboTemplate"},
-    ], [obj("Burst", (0, 0), [sprite("ui/combo_burst", 1, (180, 76))]),
-        obj("LabelCnt", (0, 2), [label("Combo +2", 28, 2, "#FFFFFF", outline=3)])], active=False)
+        {"type": "TweenReset", "_tweenScale": "UI/ComboClones/ComboTemplate"},
+    ], [obj("LabelCnt", (0, 2), [label("Combo +2", 28, 13, "#FFFFFF", outline=3)])], active=False)
 
 
 def result_panel():
