@@ -60,16 +60,18 @@ void BM_PlayFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_PlayFrame)->Args({10, 0})->Args({10, 1})->Unit(benchmark::kMicrosecond);
 
-// A frame of the bonus game in the thick of its last row: several volleys in the air, arrows
-// through them. Compare with BM_PlayFrame: a bonus frame should cost no more than a stage's.
+// A frame of the bonus game in the thick of its last row, several volleys in the air; with the
+// second argument set the bow also shoots once a second. Compare with BM_PlayFrame (no arrow in
+// the air): a bonus frame should cost no more than a stage's.
 void BM_BonusFrame(benchmark::State& state) {
   LevelRun run(1);
   tav::GameSettings::BONUS_STAGE_NO(18);
   run.rt->engine().LoadSceneNow("BonusGame", eng::LoadSceneMode::Single);
   auto* render = run.rt->engine().GetSystem<eng::RenderSystem>();
   if (render && state.range(0)) render->drawEveryFrame(true);
-  // Past the countdown and a few volleys, with the bow shooting now and then.
+  // Past the countdown and a few volleys.
   const auto shoot = [&](int i) {
+    if (!state.range(1)) return;
     if (i % 60 == 0) run.rt->Press(700, 300);
     if (i % 60 == 5) run.rt->Move(560, 330 - static_cast<float>(i % 240) / 4);
     if (i % 60 == 10) run.rt->Release();
@@ -86,7 +88,7 @@ void BM_BonusFrame(benchmark::State& state) {
   state.counters["objects"] = static_cast<double>(run.rt->engine().objectCount());
 }
 // 600 frames (10 s) keep the measurement inside the stream, before the result panel.
-BENCHMARK(BM_BonusFrame)->Arg(0)->Arg(1)->Iterations(600)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BonusFrame)->Args({0, 0})->Args({0, 1})->Args({1, 1})->Iterations(600)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
