@@ -1,5 +1,5 @@
-// The level game's costs: loading a stage's layout beside "LevelGame", and one frame of play in
-// the heaviest stage (the most objects), drawn as a window would draw it.
+// The level game's costs: loading a stage's layout beside "LevelGame", one frame of play in the
+// heaviest stage (the most objects), drawn as a window would draw it, and a bonus-game frame.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -65,6 +65,36 @@ BENCHMARK(BM_PlayFrame)
     ->Args({17, 0})
     ->Args({20, 0})
     ->Unit(benchmark::kMicrosecond);
+
+// A frame of the bonus game in the thick of its last row, several volleys in the air; with the
+// second argument set the bow also shoots once a second. Compare with BM_PlayFrame (no arrow in
+// the air): a bonus frame should cost no more than a stage's.
+void BM_BonusFrame(benchmark::State& state) {
+  LevelRun run(1);
+  tav::GameSettings::BONUS_STAGE_NO(18);
+  run.rt->engine().LoadSceneNow("BonusGame", eng::LoadSceneMode::Single);
+  auto* render = run.rt->engine().GetSystem<eng::RenderSystem>();
+  if (render && state.range(0)) render->drawEveryFrame(true);
+  // Past the countdown and a few volleys.
+  const auto shoot = [&](int i) {
+    if (!state.range(1)) return;
+    if (i % 60 == 0) run.rt->Press(700, 300);
+    if (i % 60 == 5) run.rt->Move(560, 330 - static_cast<float>(i % 240) / 4);
+    if (i % 60 == 10) run.rt->Release();
+  };
+  for (int i = 0; i < 60 * 9; ++i) {
+    shoot(i);
+    run.rt->Frame();
+  }
+  int i = 0;
+  for (auto _ : state) {
+    shoot(i++);
+    run.rt->Frame();
+  }
+  state.counters["objects"] = static_cast<double>(run.rt->engine().objectCount());
+}
+// 600 frames (10 s) keep the measurement inside the stream, before the result panel.
+BENCHMARK(BM_BonusFrame)->Args({0, 0})->Args({0, 1})->Args({1, 1})->Iterations(600)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -160,17 +160,18 @@ TEST_F(StageSelectTest, AnOpenLevelSlotStartsItsStage) {
   EXPECT_EQ(CommonManager::instance()->SceneCur(), "LevelGame");
 }
 
-TEST_F(StageSelectTest, BonusSlotsSayTheyAreNotThereAndCompletedOnesDoNothing) {
+TEST_F(StageSelectTest, AnOpenBonusSlotStartsItsStageAndACompletedOneDoesNothing) {
   PrefsManager::USER_LEVEL(11);
   PrefsManager::SetBonusStageComplete(1);
   OpenPanel();
   TapBonus(1);
-  EXPECT_TRUE(notices.empty()) << "a completed bonus stage cannot be replayed";
-  TapBonus(2);
-  ASSERT_EQ(notices.size(), 1u);
-  EXPECT_EQ(notices[0], "The bonus stages are not open yet.");
+  EXPECT_EQ(CommonManager::instance()->SceneCur(), "") << "a completed bonus stage cannot be replayed";
   EXPECT_FALSE(Global::instance()->IS_RETURN_FROM_GAME());
-  EXPECT_EQ(CommonManager::instance()->SceneCur(), "");
+  TapBonus(2);
+  EXPECT_TRUE(notices.empty());
+  EXPECT_EQ(GameSettings::BONUS_STAGE_NO(), 2);
+  EXPECT_TRUE(Global::instance()->IS_RETURN_FROM_GAME());
+  EXPECT_EQ(CommonManager::instance()->SceneCur(), "BonusGame");
 }
 
 }  // namespace
