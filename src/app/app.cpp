@@ -203,7 +203,7 @@ std::optional<std::vector<ScriptEvent>> ParseInputScript(std::string_view text, 
 // -----------------------------------------------------------------------------------------------
 
 Runtime::Runtime(const Options& options) : m_options(options) {
-  eng::Paths::SetDataDir(options.dataDir.empty() ? eng::Paths::DefaultDataDir() : options.dataDir);
+  eng::Paths::SetDataDir(options.dataDir.empty() ? eng::Paths::DefaultDataDir() : options.dataDir, options.scratchData);
   std::error_code ec;
   std::filesystem::create_directories(eng::Paths::DataDir(), ec);
   eng::log::OpenFile(eng::Paths::DataDir() / "logs" / "tavrin.log");

@@ -30,7 +30,9 @@ eng::SettingsStore& PrefsStore::Get() {
   if (h.folder == eng::Paths::DataDir().native()) return h.store;
   h.store.Close();
   h.folder = eng::Paths::DataDir().native();
-  if (!h.store.Open(File())) {
+  eng::SettingsStore::Options options;
+  options.durable = !eng::Paths::scratchData();
+  if (!h.store.Open(File(), options)) {
     eng::log::error("# settings store {} could not be opened: progress is neither read nor saved this run",
                     File().string());
     return h.store;

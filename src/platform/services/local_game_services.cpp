@@ -120,6 +120,8 @@ struct LocalGameServices::Impl {
     sqlite3_busy_timeout(db, 5000);
     Statement check(db, "PRAGMA quick_check");
     if (!check.ok() || check.Step() != SQLITE_ROW || check.Text(0) != "ok") return false;
+    // A throw-away data folder (solver trials) needs no write forced to the disk.
+    if (Paths::scratchData() && !Exec("PRAGMA synchronous=OFF")) return false;
     return Exec(kSchema);
   }
 

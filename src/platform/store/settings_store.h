@@ -29,6 +29,8 @@ public:
     struct Options {
         // How long a write waits for another process that holds the file's write lock.
         std::chrono::milliseconds busyTimeout{5000};
+        // False for throw-away stores: writes are not forced to the disk (no fsync).
+        bool durable = true;
     };
 
     // One row as stored, for the command-line inspector. `type` is the stored type text and
