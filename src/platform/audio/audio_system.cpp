@@ -1,6 +1,7 @@
 #include "platform/audio/audio_system.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <utility>
 
@@ -11,10 +12,17 @@
 namespace eng {
 
 AudioSystem::AudioSystem(Engine& engine) : m_engine(engine) {
-  if (!engine.config().headless) m_device = MixerDevice::Open();
+  if (!engine.config().headless) m_opening = std::async(std::launch::async, [] { return MixerDevice::Open(); });
 }
 
-AudioSystem::~AudioSystem() = default;
+AudioSystem::~AudioSystem() {
+  if (m_opening.valid()) m_opening.wait();  // the device closes here, not on its own thread
+}
+
+void AudioSystem::OnFrameStart() {
+  if (!m_opening.valid() || m_opening.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+  m_device = m_opening.get();
+}
 
 AudioSystem* AudioSystem::Get() {
   Engine* e = Engine::current();
