@@ -227,7 +227,14 @@ void RenderSystem::OnRender() {
     SDL_RenderClear(r);  // the letterbox bars; the game area is cleared by its first camera
     DrawFrame();
     SDL_RenderPresent(r);
-  } else if (m_window || m_drawEveryFrame) {
+  } else if (m_window) {
+    DrawFrame();
+    // Drawn in software there is no vertical sync to wait for: keep to 60 frames a second.
+    const uint64_t now = SDL_GetPerformanceCounter(), freq = SDL_GetPerformanceFrequency();
+    const double spent = m_lastPresent ? static_cast<double>(now - m_lastPresent) / static_cast<double>(freq) : 1.0;
+    if (spent < 1.0 / 60.0) SDL_Delay(static_cast<uint32_t>((1.0 / 60.0 - spent) * 1000.0));
+    m_lastPresent = SDL_GetPerformanceCounter();
+  } else if (m_drawEveryFrame) {
     DrawFrame();
   }
 }
