@@ -3,7 +3,13 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <time.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <unordered_map>
 
 #include "platform/core/game_object.h"
@@ -37,6 +43,26 @@ void Keep(std::vector<T*>& list, Component* c, bool add) {
   if (!t) return;
   if (add) list.push_back(t);
   else std::erase(list, t);
+}
+
+// Milliseconds since this process began (the kernel's start time, in clock ticks since boot),
+// so the time spent loading libraries before main counts too; negative when it cannot be read.
+double ProcessAgeMs() {
+  std::ifstream in("/proc/self/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The command name in brackets may hold spaces; the fields after it are plain.
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  for (int i = 3; i < 22 && fields >> field; ++i) {
+  }
+  unsigned long long startTicks = 0;
+  timespec now{};
+  const long hz = sysconf(_SC_CLK_TCK);
+  if (!(fields >> startTicks) || hz <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return -1;
+  const double nowMs = static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+  return nowMs - static_cast<double>(startTicks) * 1e3 / static_cast<double>(hz);
 }
 
 }  // namespace
@@ -236,6 +262,10 @@ void RenderSystem::OnRender() {
     m_lastPresent = SDL_GetPerformanceCounter();
   } else if (m_drawEveryFrame) {
     DrawFrame();
+  }
+  if (m_window && !m_shownOnce) {
+    m_shownOnce = true;
+    log::info("> first frame on screen {:.0f} ms after the process started", ProcessAgeMs());
   }
 }
 

@@ -81,6 +81,7 @@ class RenderSystem : public EngineSystem, public ScreenCapture {
   bool m_damageOnly = true;
   int64_t m_lastDrawnPixels = 0;
   uint64_t m_lastPresent = 0;  // performance counter at the last software present
+  bool m_shownOnce = false;    // a frame has reached the window
   std::vector<Camera*> m_cameras;
   std::vector<Renderer2D*> m_renderers;
   std::vector<OverlayRoot*> m_overlays;

@@ -75,6 +75,9 @@ bool Window::ChooseRenderer() {
     }
   }
   log::info("> drawing in software into the window: {}", why);
+  // Left to itself, SDL backs the window surface with a texture of an OpenGL renderer, which
+  // here would be the very rasteriser just turned down, with its large libraries and threads.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   return false;
 }
 

@@ -39,7 +39,9 @@ namespace {
 
 constexpr const char* kAllTime = "all";
 
+// One transaction, so a fresh file costs one write to the disk rather than one per statement.
 constexpr const char* kSchema = R"sql(
+BEGIN;
 CREATE TABLE IF NOT EXISTS leaderboards(id TEXT PRIMARY KEY);
 CREATE TABLE IF NOT EXISTS scores(
   leaderboard TEXT NOT NULL,
@@ -50,6 +52,7 @@ CREATE TABLE IF NOT EXISTS scores(
   seq INTEGER NOT NULL,
   PRIMARY KEY(leaderboard, period, player));
 CREATE INDEX IF NOT EXISTS scores_order ON scores(leaderboard, period, value DESC, seq);
+COMMIT;
 )sql";
 
 std::string OsUserName() {
