@@ -24,11 +24,17 @@ class AudioClip {
   [[nodiscard]] static std::string ClipNameFor(std::string_view nameOrPath);
 
   /// Where clip files live: the folder set by SetCacheFolder, else $TAVRIN_SOUND_CACHE, else
-  /// "sound" in the data folder's cache.
+  /// the folder the build made (BuiltFolder) when it holds every clip by its current recipe,
+  /// else "sound" in the data folder's cache.
   [[nodiscard]] static std::filesystem::path CacheFolder();
   /// Overrides the cache folder for this run (empty: back to the default).
   static void SetCacheFolder(std::filesystem::path folder);
-  /// Makes every clip's file in the cache folder; once per folder and run.
+  /// The folder into which the build makes every clip (empty when this build made none).
+  [[nodiscard]] static std::filesystem::path BuiltFolder();
+  /// Overrides BuiltFolder for this run; empty: none.
+  static void SetBuiltFolder(std::filesystem::path folder);
+  /// Makes every clip's file in the cache folder; once per folder and run. Safe on any thread:
+  /// clips asked for meanwhile are found or made without waiting for the rest.
   static void PrepareAll();
 
   [[nodiscard]] const std::string& name() const { return m_name; }

@@ -12,7 +12,14 @@
 namespace eng {
 
 AudioSystem::AudioSystem(Engine& engine) : m_engine(engine) {
-  if (!engine.config().headless) m_opening = std::async(std::launch::async, [] { return MixerDevice::Open(); });
+  if (engine.config().headless) return;
+  m_opening = std::async(std::launch::async, [] {
+    auto device = MixerDevice::Open();
+    // Where the build made no clips, they are made here, off the frame loop; the device is
+    // taken only once they are, so playing a sound never waits for the synthesiser.
+    AudioClip::PrepareAll();
+    return device;
+  });
 }
 
 AudioSystem::~AudioSystem() {

@@ -47,8 +47,6 @@ MixerDevice::~MixerDevice() {
 Mix_Chunk* MixerDevice::ChunkFor(const AudioClip& clip) {
   auto it = m_chunks.find(clip.name());
   if (it != m_chunks.end()) return it->second;
-  // The first sound of a run makes every missing clip at once, rather than one stall per clip.
-  AudioClip::PrepareAll();
   Mix_Chunk* chunk = nullptr;
   if (auto file = clip.file()) {
     chunk = Mix_LoadWAV(file->string().c_str());

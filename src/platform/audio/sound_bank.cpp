@@ -129,6 +129,12 @@ std::filesystem::path SoundBank::cachedFile(const std::filesystem::path& folder,
     return folder / (std::string(name) + ".wav");
 }
 
+bool SoundBank::holdsEveryClip(const std::filesystem::path& folder)
+{
+    const auto all = synth::recipes();
+    return std::all_of(all.begin(), all.end(), [&](const synth::Recipe& r) { return upToDate(folder, r); });
+}
+
 SoundBank::CacheReport SoundBank::writeCache(const std::filesystem::path& folder)
 {
     return writeCache(folder, synth::recipes());

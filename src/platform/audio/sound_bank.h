@@ -29,6 +29,10 @@ public:
     // Where writeCache puts a clip: "<folder>/<name>.wav".
     [[nodiscard]] static std::filesystem::path cachedFile(const std::filesystem::path& folder, std::string_view name);
 
+    // Whether the folder holds every clip, each made by its current recipe. Reads only the
+    // version stamps and the files' headers.
+    [[nodiscard]] static bool holdsEveryClip(const std::filesystem::path& folder);
+
     struct CacheReport {
         int written = 0; // rendered and written now
         int kept = 0;    // already there, made by the same recipe version
