@@ -45,7 +45,10 @@ const synth::Recipe* recipeFor(std::string_view name) {
 
 }  // namespace
 
-AudioClip::AudioClip(std::string name) : m_name(std::move(name)), m_loopsByDesign(SoundBank::isLooping(m_name)) {}
+AudioClip::AudioClip(std::string name) : m_name(std::move(name)), m_loopsByDesign(SoundBank::isLooping(m_name)) {
+  const synth::Recipe* recipe = recipeFor(m_name);
+  m_music = recipe != nullptr && recipe->kind == synth::ClipKind::Music;
+}
 
 std::string AudioClip::ClipNameFor(std::string_view nameOrPath) {
   // Music is asked for by resource path; the bank knows only the file's own name.

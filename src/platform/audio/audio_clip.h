@@ -42,6 +42,8 @@ class AudioClip {
   [[nodiscard]] double length() const;
   /// Whether the bank means the clip to loop (ambience and music).
   [[nodiscard]] bool loopsByDesign() const { return m_loopsByDesign; }
+  /// A music track (streamed from its file where there is a sound device).
+  [[nodiscard]] bool isMusic() const { return m_music; }
   /// The clip's file in the cache folder, made when missing; nothing (logged) when it cannot
   /// be written there.
   [[nodiscard]] std::optional<std::filesystem::path> file() const;
@@ -51,6 +53,7 @@ class AudioClip {
  private:
   std::string m_name;
   bool m_loopsByDesign = false;
+  bool m_music = false;
   mutable std::once_flag m_lengthOnce;
   mutable double m_length = 0;
 };

@@ -31,6 +31,10 @@ void AudioSystem::OnFrameStart() {
   m_device = m_opening.get();
 }
 
+void AudioSystem::WaitForDevice() {
+  if (m_opening.valid()) m_device = m_opening.get();
+}
+
 AudioSystem* AudioSystem::Get() {
   Engine* e = Engine::current();
   return e ? e->GetSystem<AudioSystem>() : nullptr;
@@ -89,9 +93,11 @@ AudioSystem::Slot* AudioSystem::Find(Voice v) { return const_cast<Slot*>(std::as
 double AudioSystem::RunningPosition(const Slot& s) const { return s.holding ? s.held : now() - s.start; }
 
 bool AudioSystem::Ended(const Slot& s) const {
-  if (s.holding || s.settings.loop) {
-    // A looping voice on a device that failed to start it never sounds at all.
-    return m_device && s.channel < 0;
+  if (s.holding) return m_device && s.channel < 0;
+  if (s.settings.loop) {
+    // A looping voice on a device that failed to start it never sounds at all, and a music
+    // track ends when a newer one takes the music stream over.
+    return m_device && (s.channel < 0 || !m_device->Sounding(s.channel));
   }
   if (m_device) return !m_device->Sounding(s.channel);
   return RunningPosition(s) >= s.clip->length();

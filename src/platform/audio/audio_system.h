@@ -34,6 +34,9 @@ class AudioSystem : public EngineSystem {
   [[nodiscard]] bool silent() const { return m_device == nullptr; }
   /// Takes the sound device once it has opened in the background.
   void OnFrameStart() override;
+  /// Waits for the background opening of the sound device to finish and takes the device, if
+  /// one opened (for tools and tests; the frame loop never waits).
+  void WaitForDevice();
 
   // The listener.
   [[nodiscard]] float volume() const { return m_volume; }

@@ -8,6 +8,9 @@
 namespace eng {
 namespace {
 constexpr uint64_t kKeepFrames = 300;
+// A picture texture that served only a moment (a size passed through while animating) is not
+// kept as long: a tween leaves one per size step behind.
+constexpr uint64_t kPassingFrames = 60;
 // A drawn size that changed this recently counts as animated (drawn from a size step).
 constexpr uint64_t kSettleFrames = 8;
 
@@ -197,6 +200,7 @@ Canvas::CachedTexture* Canvas::PictureTexture(const Picture& p, int w, int h, in
     CachedTexture t;
     MakeTexture(s, t, false);
     if (!t.texture) return nullptr;
+    t.made = m_frame;
     it = m_pictures.emplace(key, t).first;
   }
   it->second.lastUsed = m_frame;
@@ -462,7 +466,9 @@ void Canvas::Play(const std::vector<PixelRect>* damage) {
 void Canvas::Trim() {
   if (m_frame % 60 != 0) return;
   for (auto it = m_pictures.begin(); it != m_pictures.end();) {
-    if (m_frame - it->second.lastUsed > kKeepFrames) {
+    const CachedTexture& t = it->second;
+    const uint64_t idle = m_frame - t.lastUsed;
+    if (idle > kKeepFrames || (idle > kPassingFrames && t.lastUsed - t.made < kPassingFrames)) {
       Drop(it->second);
       it = m_pictures.erase(it);
     } else {

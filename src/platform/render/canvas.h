@@ -96,6 +96,7 @@ class Canvas {
     uint64_t id = 0;  // unique over the run: operations hash it, pointers can be reused
     int w = 0, h = 0;
     bool opaque = false;
+    uint64_t made = 0;  // frame
     uint64_t lastUsed = 0;
   };
   struct CachedText {

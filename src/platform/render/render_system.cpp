@@ -5,6 +5,9 @@
 
 #include <time.h>
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <fstream>
@@ -76,6 +79,12 @@ RenderSystem::RenderSystem(Engine& engine) : m_engine(engine) {
     return true;
   });
   if (engine.config().headless) return;
+#ifdef __GLIBC__
+  // Art is rasterised at the size it is drawn and dropped when no longer drawn, so large pixel
+  // buffers come and go. glibc would raise its mmap threshold past them after the first is freed
+  // and then keep their memory in the heap for good; a fixed threshold hands it back.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
   m_window = std::make_unique<Window>();
   if (!m_window->Open("Tavrin", Screen::width(), Screen::height())) {
     m_window.reset();
