@@ -118,7 +118,8 @@ void AudioClip::PrepareAll() {
   }
   // Synthesis takes long, and the lock is not held through it: a clip wanted meanwhile is made
   // on its own (the cache writes under unique temporary names, so both writers are safe).
-  const SoundBank::CacheReport report = SoundBank::writeCache(folder);
+  // Two threads: this runs beside the game, which needs the rest of the machine and memory.
+  const SoundBank::CacheReport report = SoundBank::writeCache(folder, 2);
   if (report.failed > 0) {
     log::warn("# audio: {} sound(s) could not be written to {}; check that the folder is writable", report.failed,
               folder.string());

@@ -135,12 +135,13 @@ bool SoundBank::holdsEveryClip(const std::filesystem::path& folder)
     return std::all_of(all.begin(), all.end(), [&](const synth::Recipe& r) { return upToDate(folder, r); });
 }
 
-SoundBank::CacheReport SoundBank::writeCache(const std::filesystem::path& folder)
+SoundBank::CacheReport SoundBank::writeCache(const std::filesystem::path& folder, unsigned threads)
 {
-    return writeCache(folder, synth::recipes());
+    return writeCache(folder, synth::recipes(), threads);
 }
 
-SoundBank::CacheReport SoundBank::writeCache(const std::filesystem::path& folder, std::span<const synth::Recipe> all)
+SoundBank::CacheReport SoundBank::writeCache(const std::filesystem::path& folder, std::span<const synth::Recipe> all,
+                                             unsigned maxThreads)
 {
     CacheReport report;
     std::error_code ec;
@@ -176,7 +177,7 @@ SoundBank::CacheReport SoundBank::writeCache(const std::filesystem::path& folder
             (writeClip(folder, *missing[i]) ? written : failed)++;
         }
     };
-    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, std::max(1u, maxThreads));
     {
         std::vector<std::jthread> pool;
         for (unsigned t = 1; t < threads && t < missing.size(); ++t) {
