@@ -55,15 +55,24 @@ void BM_PlayFrame(benchmark::State& state) {
   LevelRun run(static_cast<int>(state.range(0)));
   auto* render = run.rt->engine().GetSystem<eng::RenderSystem>();
   if (render && state.range(1)) render->drawEveryFrame(true);
-  for (auto _ : state) run.rt->Frame();
+  if (render && state.range(2)) render->redrawOnlyDamage(false);
+  int64_t drawn = 0;
+  for (auto _ : state) {
+    run.rt->Frame();
+    if (render) drawn += render->lastDrawnPixels();
+  }
   state.counters["objects"] = static_cast<double>(run.rt->engine().objectCount());
+  if (state.range(1))
+    state.counters["drawn_px_per_frame"] = static_cast<double>(drawn) / static_cast<double>(state.iterations());
 }
 // Stages 17 and 20 carry the most stage objects (crates, launchers, animals, two captives).
+// Arguments: stage, drawn, drawn whole every frame (as on a GPU).
 BENCHMARK(BM_PlayFrame)
-    ->Args({10, 0})
-    ->Args({10, 1})
-    ->Args({17, 0})
-    ->Args({20, 0})
+    ->Args({10, 0, 0})
+    ->Args({10, 1, 0})
+    ->Args({10, 1, 1})
+    ->Args({17, 0, 0})
+    ->Args({20, 0, 0})
     ->Unit(benchmark::kMicrosecond);
 
 // A frame of the bonus game in the thick of its last row, several volleys in the air; with the

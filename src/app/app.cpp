@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <cmath>
 #include <cstdio>
@@ -231,7 +232,7 @@ uint64_t RunSeed(const Options& options) {
 // -----------------------------------------------------------------------------------------------
 
 Runtime::Runtime(const Options& options) : m_options(options) {
-  eng::Paths::SetDataDir(options.dataDir.empty() ? eng::Paths::DefaultDataDir() : options.dataDir);
+  eng::Paths::SetDataDir(options.dataDir.empty() ? eng::Paths::DefaultDataDir() : options.dataDir, options.scratchData);
   std::error_code ec;
   std::filesystem::create_directories(eng::Paths::DataDir(), ec);
   eng::log::OpenFile(eng::Paths::DataDir() / "logs" / "tavrin.log");
@@ -465,8 +466,18 @@ int Main(int argc, char** argv) {
     std::fprintf(stderr, "tavrin: the first scene could not be loaded (see the log)\n");
     return 1;
   }
+  // The longest frame of the run, in wall-clock time, logged at the end: a stall (a picture
+  // rasterised, a clip made, a stage built) shows there.
+  double longest = 0;
+  uint64_t longestAt = 0;
   while (!engine.quitRequested()) {
+    const auto before = std::chrono::steady_clock::now();
     rt.Frame();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
+    if (ms > longest) {
+      longest = ms;
+      longestAt = engine.time().frameCount;
+    }
     if (rt.startSceneFailed()) {
       std::fprintf(stderr, "tavrin: the scene '%s' could not be loaded (see the log)\n", options->scene->c_str());
       rt.Shutdown();
@@ -476,6 +487,7 @@ int Main(int argc, char** argv) {
     if (options->seconds && engine.time().time + 1e-9 >= *options->seconds) break;
   }
 
+  eng::log::info("> longest frame: {:.1f} ms (frame {} of {})", longest, longestAt, engine.time().frameCount);
   int status = 0;
   if (!options->dumpFile.empty()) {
     if (!eng::WriteFileAtomic(options->dumpFile, rt.DumpJson() + "\n")) {

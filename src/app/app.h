@@ -15,6 +15,7 @@ struct Options {
   bool headless = false;
   bool help = false;
   std::filesystem::path dataDir;
+  bool scratchData = false;  // the data folder is thrown away after the run (solver trials)
   std::optional<std::string> scene;
   std::optional<uint64_t> frames;
   std::optional<double> seconds;

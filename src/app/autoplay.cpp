@@ -149,6 +149,7 @@ Outcome Trial(int stage, const std::vector<ScriptEvent>& script, int shots, doub
   Options o;
   o.headless = true;
   o.dataDir = dir.path();
+  o.scratchData = true;
   o.scene = kLevelScene;
   o.stage = stage;
   Outcome out;

@@ -24,6 +24,12 @@ struct ClipCache {
   std::set<std::pair<std::string, std::string>> madeClips;
   std::set<std::string> madeFolders;
   std::set<std::string> preparedFolders;  // PrepareAll ran there, whatever came of it
+#ifdef TAVRIN_BUILT_SOUNDS
+  std::filesystem::path builtFolder = TAVRIN_BUILT_SOUNDS;
+#else
+  std::filesystem::path builtFolder;
+#endif
+  std::map<std::string, bool, std::less<>> builtComplete;  // checked once per folder and run
 };
 
 ClipCache& cache() {
@@ -39,7 +45,10 @@ const synth::Recipe* recipeFor(std::string_view name) {
 
 }  // namespace
 
-AudioClip::AudioClip(std::string name) : m_name(std::move(name)), m_loopsByDesign(SoundBank::isLooping(m_name)) {}
+AudioClip::AudioClip(std::string name) : m_name(std::move(name)), m_loopsByDesign(SoundBank::isLooping(m_name)) {
+  const synth::Recipe* recipe = recipeFor(m_name);
+  m_music = recipe != nullptr && recipe->kind == synth::ClipKind::Music;
+}
 
 std::string AudioClip::ClipNameFor(std::string_view nameOrPath) {
   // Music is asked for by resource path; the bank knows only the file's own name.
@@ -71,7 +80,27 @@ std::filesystem::path AudioClip::CacheFolder() {
     if (!c.folderOverride.empty()) return c.folderOverride;
   }
   if (const char* env = std::getenv("TAVRIN_SOUND_CACHE"); env != nullptr && *env != '\0') return env;
+  if (const std::filesystem::path built = BuiltFolder(); !built.empty()) {
+    ClipCache& c = cache();
+    std::lock_guard lock(c.mutex);
+    auto it = c.builtComplete.find(built.string());
+    // A partial or stale folder (an interrupted build, an older recipe) is never half used.
+    if (it == c.builtComplete.end()) it = c.builtComplete.emplace(built.string(), SoundBank::holdsEveryClip(built)).first;
+    if (it->second) return built;
+  }
   return Paths::CacheDir() / "sound";
+}
+
+std::filesystem::path AudioClip::BuiltFolder() {
+  ClipCache& c = cache();
+  std::lock_guard lock(c.mutex);
+  return c.builtFolder;
+}
+
+void AudioClip::SetBuiltFolder(std::filesystem::path folder) {
+  ClipCache& c = cache();
+  std::lock_guard lock(c.mutex);
+  c.builtFolder = std::move(folder);
 }
 
 void AudioClip::SetCacheFolder(std::filesystem::path folder) {
@@ -83,14 +112,20 @@ void AudioClip::SetCacheFolder(std::filesystem::path folder) {
 void AudioClip::PrepareAll() {
   const std::filesystem::path folder = CacheFolder();
   ClipCache& c = cache();
-  std::lock_guard lock(c.mutex);
-  if (!c.preparedFolders.insert(folder.string()).second) return;
-  const SoundBank::CacheReport report = SoundBank::writeCache(folder);
+  {
+    std::lock_guard lock(c.mutex);
+    if (!c.preparedFolders.insert(folder.string()).second) return;
+  }
+  // Synthesis takes long, and the lock is not held through it: a clip wanted meanwhile is made
+  // on its own (the cache writes under unique temporary names, so both writers are safe).
+  // Two threads: this runs beside the game, which needs the rest of the machine and memory.
+  const SoundBank::CacheReport report = SoundBank::writeCache(folder, 2);
   if (report.failed > 0) {
     log::warn("# audio: {} sound(s) could not be written to {}; check that the folder is writable", report.failed,
               folder.string());
     return;  // the clips that did get made are found one by one
   }
+  std::lock_guard lock(c.mutex);
   c.madeFolders.insert(folder.string());
 }
 
@@ -98,9 +133,11 @@ std::optional<std::filesystem::path> AudioClip::file() const {
   const std::filesystem::path folder = CacheFolder();
   const std::filesystem::path wav = SoundBank::cachedFile(folder, m_name);
   ClipCache& c = cache();
-  std::lock_guard lock(c.mutex);
   auto key = std::make_pair(folder.string(), m_name);
-  if (c.madeFolders.contains(key.first) || c.madeClips.contains(key)) return wav;
+  {
+    std::lock_guard lock(c.mutex);
+    if (c.madeFolders.contains(key.first) || c.madeClips.contains(key)) return wav;
+  }
   const synth::Recipe* recipe = recipeFor(m_name);
   if (recipe == nullptr) return std::nullopt;  // not reached: clips exist only for bank names
   if (SoundBank::writeCache(folder, std::span(recipe, 1)).failed > 0) {
@@ -108,6 +145,7 @@ std::optional<std::filesystem::path> AudioClip::file() const {
               folder.string());
     return std::nullopt;
   }
+  std::lock_guard lock(c.mutex);
   c.madeClips.insert(std::move(key));
   return wav;
 }

@@ -24,11 +24,17 @@ class AudioClip {
   [[nodiscard]] static std::string ClipNameFor(std::string_view nameOrPath);
 
   /// Where clip files live: the folder set by SetCacheFolder, else $TAVRIN_SOUND_CACHE, else
-  /// "sound" in the data folder's cache.
+  /// the folder the build made (BuiltFolder) when it holds every clip by its current recipe,
+  /// else "sound" in the data folder's cache.
   [[nodiscard]] static std::filesystem::path CacheFolder();
   /// Overrides the cache folder for this run (empty: back to the default).
   static void SetCacheFolder(std::filesystem::path folder);
-  /// Makes every clip's file in the cache folder; once per folder and run.
+  /// The folder into which the build makes every clip (empty when this build made none).
+  [[nodiscard]] static std::filesystem::path BuiltFolder();
+  /// Overrides BuiltFolder for this run; empty: none.
+  static void SetBuiltFolder(std::filesystem::path folder);
+  /// Makes every clip's file in the cache folder; once per folder and run. Safe on any thread:
+  /// clips asked for meanwhile are found or made without waiting for the rest.
   static void PrepareAll();
 
   [[nodiscard]] const std::string& name() const { return m_name; }
@@ -36,6 +42,8 @@ class AudioClip {
   [[nodiscard]] double length() const;
   /// Whether the bank means the clip to loop (ambience and music).
   [[nodiscard]] bool loopsByDesign() const { return m_loopsByDesign; }
+  /// A music track (streamed from its file where there is a sound device).
+  [[nodiscard]] bool isMusic() const { return m_music; }
   /// The clip's file in the cache folder, made when missing; nothing (logged) when it cannot
   /// be written there.
   [[nodiscard]] std::optional<std::filesystem::path> file() const;
@@ -45,6 +53,7 @@ class AudioClip {
  private:
   std::string m_name;
   bool m_loopsByDesign = false;
+  bool m_music = false;
   mutable std::once_flag m_lengthOnce;
   mutable double m_length = 0;
 };

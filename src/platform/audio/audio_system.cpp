@@ -1,6 +1,7 @@
 #include "platform/audio/audio_system.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <utility>
 
@@ -11,10 +12,28 @@
 namespace eng {
 
 AudioSystem::AudioSystem(Engine& engine) : m_engine(engine) {
-  if (!engine.config().headless) m_device = MixerDevice::Open();
+  if (engine.config().headless) return;
+  m_opening = std::async(std::launch::async, [] {
+    auto device = MixerDevice::Open();
+    // Where the build made no clips, they are made here, off the frame loop; the device is
+    // taken only once they are, so playing a sound never waits for the synthesiser.
+    AudioClip::PrepareAll();
+    return device;
+  });
 }
 
-AudioSystem::~AudioSystem() = default;
+AudioSystem::~AudioSystem() {
+  if (m_opening.valid()) m_opening.wait();  // the device closes here, not on its own thread
+}
+
+void AudioSystem::OnFrameStart() {
+  if (!m_opening.valid() || m_opening.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+  m_device = m_opening.get();
+}
+
+void AudioSystem::WaitForDevice() {
+  if (m_opening.valid()) m_device = m_opening.get();
+}
 
 AudioSystem* AudioSystem::Get() {
   Engine* e = Engine::current();
@@ -74,9 +93,11 @@ AudioSystem::Slot* AudioSystem::Find(Voice v) { return const_cast<Slot*>(std::as
 double AudioSystem::RunningPosition(const Slot& s) const { return s.holding ? s.held : now() - s.start; }
 
 bool AudioSystem::Ended(const Slot& s) const {
-  if (s.holding || s.settings.loop) {
-    // A looping voice on a device that failed to start it never sounds at all.
-    return m_device && s.channel < 0;
+  if (s.holding) return m_device && s.channel < 0;
+  if (s.settings.loop) {
+    // A looping voice on a device that failed to start it never sounds at all, and a music
+    // track ends when a newer one takes the music stream over.
+    return m_device && (s.channel < 0 || !m_device->Sounding(s.channel));
   }
   if (m_device) return !m_device->Sounding(s.channel);
   return RunningPosition(s) >= s.clip->length();

@@ -9,6 +9,7 @@
 // stops its clock for a pause panel do not stretch or stop sounds. To hold every sound, pause the
 // listener.
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -29,8 +30,13 @@ class AudioSystem : public EngineSystem {
   /// The current engine's audio system, or null when it has none.
   [[nodiscard]] static AudioSystem* Get();
 
-  /// True when nothing is heard (headless, or no sound device).
+  /// True when nothing is heard (headless, no sound device, or the device is still opening).
   [[nodiscard]] bool silent() const { return m_device == nullptr; }
+  /// Takes the sound device once it has opened in the background.
+  void OnFrameStart() override;
+  /// Waits for the background opening of the sound device to finish and takes the device, if
+  /// one opened (for tools and tests; the frame loop never waits).
+  void WaitForDevice();
 
   // The listener.
   [[nodiscard]] float volume() const { return m_volume; }
@@ -92,6 +98,9 @@ class AudioSystem : public EngineSystem {
 
   Engine& m_engine;
   std::unique_ptr<MixerDevice> m_device;
+  // Probing the sound devices takes a tenth of a second or more; the first frames do not wait
+  // for it, and sounds started before it opened go on silently on the clock.
+  std::future<std::unique_ptr<MixerDevice>> m_opening;
   std::vector<Slot> m_slots;
   std::vector<uint32_t> m_freeSlots;
   float m_volume = 1;

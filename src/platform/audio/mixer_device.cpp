@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/synth/pcm_buffer.h"
@@ -38,8 +39,11 @@ std::unique_ptr<MixerDevice> MixerDevice::Open() {
 
 MixerDevice::~MixerDevice() {
   Mix_HaltChannel(-1);
+  Mix_HaltMusic();
   for (auto& [name, chunk] : m_chunks)
     if (chunk) Mix_FreeChunk(chunk);
+  for (auto& [name, music] : m_music)
+    if (music) Mix_FreeMusic(music);
   Mix_CloseAudio();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
@@ -47,8 +51,6 @@ MixerDevice::~MixerDevice() {
 Mix_Chunk* MixerDevice::ChunkFor(const AudioClip& clip) {
   auto it = m_chunks.find(clip.name());
   if (it != m_chunks.end()) return it->second;
-  // The first sound of a run makes every missing clip at once, rather than one stall per clip.
-  AudioClip::PrepareAll();
   Mix_Chunk* chunk = nullptr;
   if (auto file = clip.file()) {
     chunk = Mix_LoadWAV(file->string().c_str());
@@ -56,6 +58,31 @@ Mix_Chunk* MixerDevice::ChunkFor(const AudioClip& clip) {
   }
   m_chunks.emplace(clip.name(), chunk);
   return chunk;
+}
+
+Mix_Music* MixerDevice::MusicFor(const AudioClip& clip) {
+  auto it = m_music.find(clip.name());
+  if (it != m_music.end()) return it->second;
+  Mix_Music* music = nullptr;
+  if (auto file = clip.file()) {
+    music = Mix_LoadMUS(file->string().c_str());
+    if (!music) log::warn("# audio: cannot load {}: {}", file->string(), Mix_GetError());
+  }
+  m_music.emplace(clip.name(), music);
+  return music;
+}
+
+int MixerDevice::StartMusic(const AudioClip& clip, bool loop, float gain) {
+  Mix_Music* music = MusicFor(clip);
+  if (!music) return -1;
+  if (Mix_PlayMusic(music, loop ? -1 : 0) < 0) {
+    log::warn("# audio: cannot play \"{}\": {}", clip.name(), Mix_GetError());
+    return -1;
+  }
+  Mix_VolumeMusic(MixerVolume(gain));
+  m_musicChannel = m_nextMusicChannel++;
+  if (m_nextMusicChannel == std::numeric_limits<int>::max()) m_nextMusicChannel = kMusicChannels;
+  return m_musicChannel;
 }
 
 int MixerDevice::TakeChannel() {
@@ -71,6 +98,7 @@ int MixerDevice::TakeChannel() {
 }
 
 int MixerDevice::Start(const AudioClip& clip, bool loop, float gain) {
+  if (clip.isMusic()) return StartMusic(clip, loop, gain);
   Mix_Chunk* chunk = ChunkFor(clip);
   if (!chunk) return -1;
   const int ch = TakeChannel();
@@ -88,16 +116,32 @@ int MixerDevice::Start(const AudioClip& clip, bool loop, float gain) {
 }
 
 void MixerDevice::Release(int channel) {
+  if (IsMusicChannel(channel)) {
+    if (channel == m_musicChannel) Mix_HaltMusic(), m_musicChannel = -1;
+    return;
+  }
   if (channel < 0 || channel >= m_channels) return;
   Mix_HaltChannel(channel);
   m_free.push_back(channel);
 }
 
 void MixerDevice::Gain(int channel, float gain) {
+  if (IsMusicChannel(channel)) {
+    if (channel == m_musicChannel) Mix_VolumeMusic(MixerVolume(gain));
+    return;
+  }
   if (channel >= 0 && channel < m_channels) Mix_Volume(channel, MixerVolume(gain));
 }
 
 void MixerDevice::Pause(int channel, bool paused) {
+  if (IsMusicChannel(channel)) {
+    if (channel != m_musicChannel) return;
+    if (paused)
+      Mix_PauseMusic();
+    else
+      Mix_ResumeMusic();
+    return;
+  }
   if (channel < 0 || channel >= m_channels) return;
   if (paused)
     Mix_Pause(channel);
@@ -106,6 +150,7 @@ void MixerDevice::Pause(int channel, bool paused) {
 }
 
 bool MixerDevice::Sounding(int channel) const {
+  if (IsMusicChannel(channel)) return channel == m_musicChannel && Mix_PlayingMusic() != 0;
   return channel >= 0 && channel < m_channels && Mix_Playing(channel) != 0;
 }
 

@@ -129,12 +129,19 @@ std::filesystem::path SoundBank::cachedFile(const std::filesystem::path& folder,
     return folder / (std::string(name) + ".wav");
 }
 
-SoundBank::CacheReport SoundBank::writeCache(const std::filesystem::path& folder)
+bool SoundBank::holdsEveryClip(const std::filesystem::path& folder)
 {
-    return writeCache(folder, synth::recipes());
+    const auto all = synth::recipes();
+    return std::all_of(all.begin(), all.end(), [&](const synth::Recipe& r) { return upToDate(folder, r); });
 }
 
-SoundBank::CacheReport SoundBank::writeCache(const std::filesystem::path& folder, std::span<const synth::Recipe> all)
+SoundBank::CacheReport SoundBank::writeCache(const std::filesystem::path& folder, unsigned threads)
+{
+    return writeCache(folder, synth::recipes(), threads);
+}
+
+SoundBank::CacheReport SoundBank::writeCache(const std::filesystem::path& folder, std::span<const synth::Recipe> all,
+                                             unsigned maxThreads)
 {
     CacheReport report;
     std::error_code ec;
@@ -170,7 +177,7 @@ SoundBank::CacheReport SoundBank::writeCache(const std::filesystem::path& folder
             (writeClip(folder, *missing[i]) ? written : failed)++;
         }
     };
-    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, std::max(1u, maxThreads));
     {
         std::vector<std::jthread> pool;
         for (unsigned t = 1; t < threads && t < missing.size(); ++t) {

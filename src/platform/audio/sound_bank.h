@@ -29,6 +29,10 @@ public:
     // Where writeCache puts a clip: "<folder>/<name>.wav".
     [[nodiscard]] static std::filesystem::path cachedFile(const std::filesystem::path& folder, std::string_view name);
 
+    // Whether the folder holds every clip, each made by its current recipe. Reads only the
+    // version stamps and the files' headers.
+    [[nodiscard]] static bool holdsEveryClip(const std::filesystem::path& folder);
+
     struct CacheReport {
         int written = 0; // rendered and written now
         int kept = 0;    // already there, made by the same recipe version
@@ -38,9 +42,11 @@ public:
     // unreadable or its recipe version changed (recorded in "<name>.version" beside the file).
     // Files are written under a temporary name and renamed into place, so a crash never leaves
     // a half-written clip behind that looks finished. Clips are rendered on several threads.
-    static CacheReport writeCache(const std::filesystem::path& folder);
+    // At most `threads` at once (each rendering a track holds tens of megabytes).
+    static CacheReport writeCache(const std::filesystem::path& folder, unsigned threads = 8);
     // The same for a chosen set of recipes.
-    static CacheReport writeCache(const std::filesystem::path& folder, std::span<const synth::Recipe> recipes);
+    static CacheReport writeCache(const std::filesystem::path& folder, std::span<const synth::Recipe> recipes,
+                                  unsigned threads = 8);
 };
 
 } // namespace eng

@@ -357,6 +357,7 @@ void Engine::RegisterComponent(Component* c) {
   m_late.push_back(c);
   c->m_startQueued = true;
   m_pendingStart.push_back(c);
+  for (auto& s : m_systems) s->OnComponentAdded(c);
 }
 
 void Engine::WakeComponent(Component* c) {
@@ -456,6 +457,7 @@ void Engine::DestroyObjectNow(GameObject* root) {
       if (!c->m_destroyed) {
         c->m_destroyed = true;
         m_components.Remove(c->m_id);
+        for (auto& s : m_systems) s->OnComponentRemoved(c.get());
       }
       StopRoutines(c.get());
       c->m_invokes.clear();
@@ -476,6 +478,7 @@ void Engine::DestroyComponentNow(Component* c) {
   if (c->m_destroyed) return;
   c->m_destroyed = true;
   m_components.Remove(c->m_id);
+  for (auto& s : m_systems) s->OnComponentRemoved(c);
   StopRoutines(c);
   c->m_invokes.clear();
   m_listsDirty = true;

@@ -46,6 +46,10 @@ class EngineSystem {
   virtual void OnObjectDestroying(GameObject* /*go*/) {}
   /// Called for every activation change of an object in the hierarchy.
   virtual void OnActiveChanged(GameObject* /*go*/, bool /*activeInHierarchy*/) {}
+  /// A component was attached to an object / is going for good. Systems that keep lists of
+  /// components of their kinds (cameras, renderers) use these instead of scanning objects.
+  virtual void OnComponentAdded(Component* /*c*/) {}
+  virtual void OnComponentRemoved(Component* /*c*/) {}
 };
 
 struct EngineConfig {

@@ -113,7 +113,14 @@ bool WriteFileAtomic(const fs::path& file, std::string_view data) {
 }
 
 const fs::path& Paths::DataDir() { return DataRef(); }
-void Paths::SetDataDir(fs::path dir) { DataRef() = std::move(dir); }
+namespace {
+bool g_scratchData = false;
+}
+void Paths::SetDataDir(fs::path dir, bool scratch) {
+  DataRef() = std::move(dir);
+  g_scratchData = scratch;
+}
+bool Paths::scratchData() { return g_scratchData; }
 
 fs::path Paths::DefaultDataDir() {
   if (const char* env = std::getenv("TAVRIN_DATA_DIR"); env && *env) return env;

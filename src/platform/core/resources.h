@@ -30,7 +30,10 @@ bool WriteFileAtomic(const std::filesystem::path& file, std::string_view data);
 class Paths {
  public:
   [[nodiscard]] static const std::filesystem::path& DataDir();
-  static void SetDataDir(std::filesystem::path dir);
+  /// `scratch`: the folder is thrown away after the run (trials of the stage solver), so its
+  /// stores need not reach the disk before a write returns.
+  static void SetDataDir(std::filesystem::path dir, bool scratch = false);
+  [[nodiscard]] static bool scratchData();
   /// $TAVRIN_DATA_DIR, else $XDG_DATA_HOME/tavrin, else ~/.local/share/tavrin.
   [[nodiscard]] static std::filesystem::path DefaultDataDir();
   [[nodiscard]] static std::filesystem::path CacheDir() { return DataDir() / "cache"; }

@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 #include <openssl/rand.h>
 #include "platform/core/log.h"
+#include "platform/core/resources.h"
 
 namespace eng {
 namespace {
@@ -99,7 +100,8 @@ bool WriteSynced(const std::filesystem::path& file, std::string_view text) {
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ok = ::fsync(fd) == 0 && ok;
+    // A throw-away data folder (solver trials) need not outlive a crash.
+    if (!eng::Paths::scratchData()) ok = ::fsync(fd) == 0 && ok;
     return ::close(fd) == 0 && ok;
 }
 

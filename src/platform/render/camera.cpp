@@ -5,6 +5,7 @@
 #include "platform/core/component_registry.h"
 #include "platform/core/game_object.h"
 #include "platform/core/screen.h"
+#include "platform/render/render_system.h"
 
 namespace eng {
 namespace {
@@ -12,31 +13,54 @@ float Aspect() {
   const int h = std::max(Screen::height(), 1);
   return static_cast<float>(Screen::width()) / static_cast<float>(h);
 }
-bool Usable(const Camera* c) { return c->isActiveAndEnabled() && !c->gameObject()->destroyPending(); }
+
+// The render system's list when there is one (the game), else a scan (bare engines in tests).
+template <class F>
+void ForEachCamera(F&& f) {
+  if (RenderSystem* rs = RenderSystem::current()) {
+    for (Camera* c : rs->cameras())
+      if (!f(c)) return;
+    return;
+  }
+  for (Camera* c : FindObjectsOfType<Camera>())
+    if (!f(c)) return;
+}
 }  // namespace
+
+bool Camera::Usable(const Camera* c) { return c->isActiveAndEnabled() && !c->gameObject()->destroyPending(); }
 
 std::vector<Camera*> Camera::allCameras() {
   std::vector<Camera*> out;
-  for (Camera* c : FindObjectsOfType<Camera>())
+  ForEachCamera([&](Camera* c) {
     if (Usable(c)) out.push_back(c);
+    return true;
+  });
   std::stable_sort(out.begin(), out.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
   return out;
 }
 
 Camera* Camera::main() {
   Camera* first = nullptr;
-  for (Camera* c : FindObjectsOfType<Camera>()) {
-    if (!Usable(c) || c->isUI) continue;
-    if (c->gameObject()->CompareTag("MainCamera")) return c;
+  Camera* tagged = nullptr;
+  ForEachCamera([&](Camera* c) {
+    if (!Usable(c) || c->isUI) return true;
+    if (c->gameObject()->CompareTag("MainCamera")) {
+      tagged = c;
+      return false;
+    }
     if (!first) first = c;
-  }
-  return first;
+    return true;
+  });
+  return tagged ? tagged : first;
 }
 
 Camera* Camera::ui() {
-  for (Camera* c : FindObjectsOfType<Camera>())
-    if (Usable(c) && c->isUI) return c;
-  return nullptr;
+  Camera* found = nullptr;
+  ForEachCamera([&](Camera* c) {
+    if (Usable(c) && c->isUI) found = c;
+    return found == nullptr;
+  });
+  return found;
 }
 
 Camera::View Camera::view() const { return {transform().position(), orthographicSize}; }

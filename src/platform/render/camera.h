@@ -48,6 +48,8 @@ class Camera : public Component {
   [[nodiscard]] static Camera* main();
   /// The first enabled UI camera.
   [[nodiscard]] static Camera* ui();
+  /// Enabled, on an active object and not being destroyed.
+  [[nodiscard]] static bool Usable(const Camera* c);
   /// Enabled cameras on active objects, by depth.
   [[nodiscard]] static std::vector<Camera*> allCameras();
 

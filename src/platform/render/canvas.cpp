@@ -3,12 +3,18 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace eng {
 namespace {
 constexpr uint64_t kKeepFrames = 300;
+// A picture texture that served only a moment (a size passed through while animating) is not
+// kept as long: a tween leaves one per size step behind.
+constexpr uint64_t kPassingFrames = 60;
+// A drawn size that changed this recently counts as animated (drawn from a size step).
+constexpr uint64_t kSettleFrames = 8;
 
-// Rasterisation sizes go in quarter-octave steps above the drawn size.
+// Size steps of a quarter octave, for pictures whose drawn size keeps changing.
 int Bucket(float pixels) {
   if (pixels <= 1) return 1;
   const float step = std::exp2(std::ceil(std::log2(pixels) * 4.0f) / 4.0f);
@@ -16,74 +22,227 @@ int Bucket(float pixels) {
 }
 
 uint8_t Channel(float v) { return static_cast<uint8_t>(std::lround(mathf::Clamp01(v) * 255.0f)); }
+
+int Round(float v) { return static_cast<int>(std::lround(v)); }
+
+bool IsOpaque(const SDL_Surface* s) {
+  const auto* row = static_cast<const uint8_t*>(s->pixels);
+  for (int y = 0; y < s->h; ++y, row += s->pitch) {
+    const auto* p = reinterpret_cast<const uint32_t*>(row);
+    for (int x = 0; x < s->w; ++x)
+      if ((p[x] >> 24) != 255) return false;
+  }
+  return true;
+}
+
+void Mirror(SDL_Surface* s, int flip) {
+  auto* base = static_cast<uint8_t*>(s->pixels);
+  if (flip & SDL_FLIP_HORIZONTAL)
+    for (int y = 0; y < s->h; ++y) {
+      auto* p = reinterpret_cast<uint32_t*>(base + y * s->pitch);
+      std::reverse(p, p + s->w);
+    }
+  if (flip & SDL_FLIP_VERTICAL) {
+    std::vector<uint8_t> tmp(static_cast<size_t>(s->pitch));
+    for (int y = 0; y < s->h / 2; ++y) {
+      uint8_t* a = base + y * s->pitch;
+      uint8_t* b = base + (s->h - 1 - y) * s->pitch;
+      std::memcpy(tmp.data(), a, tmp.size());
+      std::memcpy(a, b, tmp.size());
+      std::memcpy(b, tmp.data(), tmp.size());
+    }
+  }
+}
+
+// White coverage to the tint: the texture is then copied with no colour or alpha modulation,
+// which the software renderer does on its fastest path.
+SDL_Surface* Tinted(const SDL_Surface* white, uint32_t argb) {
+  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, white->w, white->h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!out) return nullptr;
+  const uint32_t a = argb >> 24, rgb = argb & 0xFFFFFFu;
+  for (int y = 0; y < white->h; ++y) {
+    const auto* s = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(white->pixels) + y * white->pitch);
+    auto* d = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out->pixels) + y * out->pitch);
+    for (int x = 0; x < white->w; ++x) d[x] = ((((s[x] >> 24) * a + 127) / 255) << 24) | rgb;
+  }
+  return out;
+}
+
+uint32_t Argb(Color c) {
+  return (uint32_t{Channel(c.a)} << 24) | (uint32_t{Channel(c.r)} << 16) | (uint32_t{Channel(c.g)} << 8) | Channel(c.b);
+}
+
+PixelRect Around(const Vec2* p, int n, int margin) {
+  float x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
+  for (int i = 1; i < n; ++i) {
+    x0 = std::min(x0, p[i].x);
+    x1 = std::max(x1, p[i].x);
+    y0 = std::min(y0, p[i].y);
+    y1 = std::max(y1, p[i].y);
+  }
+  auto lo = [&](float v) { return static_cast<int>(std::max(-1e6f, std::floor(v))) - margin; };
+  auto hi = [&](float v) { return static_cast<int>(std::min(1e6f, std::ceil(v))) + margin; };
+  return {lo(x0), lo(y0), hi(x1), hi(y1)};
+}
 }  // namespace
+
+struct Canvas::Op {
+  enum class Kind : uint8_t { Fill, Copy, CopyEx, Geometry };
+  Kind kind = Kind::Fill;
+  bool blend = true;
+  uint8_t r = 255, g = 255, b = 255, a = 255;
+  int flip = 0;
+  SDL_Texture* texture = nullptr;
+  uint64_t textureId = 0;
+  SDL_Rect src{}, dst{};
+  SDL_FRect dstF{};
+  double angle = 0;
+  uint32_t firstVertex = 0;  // geometry: four vertices of x, y, u, v in m_vertexData
+  bool clipped = false;
+  PixelRect clip;
+  DrawKey key;
+};
 
 Vec2 PixelScale(const Affine2& m) { return {std::hypot(m.a, m.b), std::hypot(m.c, m.d)}; }
 
+Canvas::Canvas(SDL_Renderer* r) : m_renderer(r) {}
+
+size_t Canvas::operationCount() const { return m_ops.size(); }
+
 Canvas::~Canvas() {
-  for (auto& [k, t] : m_pictures) SDL_DestroyTexture(t.texture);
+  for (auto& [k, t] : m_pictures) Drop(t);
   for (auto& [k, t] : m_texts) {
-    if (t.fill.texture) SDL_DestroyTexture(t.fill.texture);
-    if (t.outline.texture) SDL_DestroyTexture(t.outline.texture);
+    Drop(t.fill);
+    Drop(t.outline);
+    if (t.white) SDL_FreeSurface(t.white);
+    if (t.whiteOutline) SDL_FreeSurface(t.whiteOutline);
   }
+}
+
+void Canvas::Drop(CachedTexture& t) {
+  if (t.texture) SDL_DestroyTexture(t.texture);
+  t.texture = nullptr;
 }
 
 void Canvas::BeginFrame(int width, int height) {
   m_width = width;
   m_height = height;
   ++m_frame;
-  SetClip(std::nullopt);
+  m_ops.clear();
+  m_vertexData.clear();
+  m_owner = 0;
+  m_ownerIndex = 0;
+  m_clip.reset();
+}
+
+void Canvas::SetOwner(uint64_t owner) {
+  m_owner = owner;
+  m_ownerIndex = 0;
 }
 
 void Canvas::SetClip(std::optional<Rect> px) {
   if (!px) {
-    SDL_RenderSetClipRect(m_renderer, nullptr);
+    m_clip.reset();
     return;
   }
-  SDL_Rect r{static_cast<int>(std::floor(px->x)), static_cast<int>(std::floor(px->y)),
-             std::max(0, static_cast<int>(std::ceil(px->width))), std::max(0, static_cast<int>(std::ceil(px->height)))};
-  // An empty clip would draw everywhere in SDL; keep it empty.
-  if (r.w == 0 || r.h == 0) r = {-10, -10, 1, 1};
-  SDL_RenderSetClipRect(m_renderer, &r);
+  const int x = static_cast<int>(std::floor(px->x)), y = static_cast<int>(std::floor(px->y));
+  m_clip = PixelRect{x, y, x + std::max(0, static_cast<int>(std::ceil(px->width))),
+                     y + std::max(0, static_cast<int>(std::ceil(px->height)))};
 }
 
-SDL_Texture* Canvas::MakeTexture(SDL_Surface* s, int* w, int* h) {
-  if (!s) return nullptr;
-  SDL_Texture* t = SDL_CreateTextureFromSurface(m_renderer, s);
-  *w = s->w;
-  *h = s->h;
-  SDL_FreeSurface(s);
-  if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-  return t;
+void Canvas::Record(Op& op, PixelRect bounds) {
+  bounds = bounds.Intersect({0, 0, m_width, m_height});
+  if (m_clip) {
+    op.clipped = true;
+    op.clip = *m_clip;
+    bounds = bounds.Intersect(*m_clip);
+  }
+  if (bounds.empty()) return;
+  Hasher h;
+  h << op.kind << op.blend << op.r << op.g << op.b << op.a << op.flip << op.textureId << op.src << op.dst << op.dstF
+    << op.angle << op.clipped << op.clip << bounds;
+  if (op.kind == Op::Kind::Geometry)
+    for (int i = 0; i < 16; ++i) h << m_vertexData[op.firstVertex + static_cast<uint32_t>(i)];
+  op.key.owner = (Hasher() << m_owner << m_ownerIndex++).value();
+  op.key.hash = h.value();
+  op.key.bounds = bounds;
+  m_ops.push_back(op);
 }
 
-Canvas::CachedTexture* Canvas::PictureTexture(const Picture& p, int w, int h) {
-  const auto key = std::make_tuple(p.id(), w, h);
+void Canvas::Clear(Color color) {
+  Op op;
+  op.kind = Op::Kind::Fill;
+  op.blend = false;
+  op.r = Channel(color.r);
+  op.g = Channel(color.g);
+  op.b = Channel(color.b);
+  op.dst = {0, 0, m_width, m_height};
+  Record(op, {0, 0, m_width, m_height});
+}
+
+void Canvas::MakeTexture(SDL_Surface* s, CachedTexture& out, bool keepSurface) {
+  if (!s) return;
+  out.texture = SDL_CreateTextureFromSurface(m_renderer, s);
+  out.id = m_nextTextureId++;
+  out.w = s->w;
+  out.h = s->h;
+  out.opaque = IsOpaque(s);
+  if (!keepSurface) SDL_FreeSurface(s);
+}
+
+Canvas::CachedTexture* Canvas::PictureTexture(const Picture& p, int w, int h, int flip) {
+  const auto key = std::make_tuple(p.id(), w, h, flip);
   auto it = m_pictures.find(key);
   if (it == m_pictures.end()) {
+    SDL_Surface* s = p.Rasterise(w, h);
+    if (!s) return nullptr;
+    Mirror(s, flip);
     CachedTexture t;
-    t.texture = MakeTexture(p.Rasterise(w, h), &t.w, &t.h);
+    MakeTexture(s, t, false);
     if (!t.texture) return nullptr;
+    t.made = m_frame;
     it = m_pictures.emplace(key, t).first;
   }
   it->second.lastUsed = m_frame;
   return &it->second;
 }
 
-void Canvas::Blit(SDL_Texture* tex, int texW, int texH, Rect src, const Affine2& m, Rect dst, Color tint) {
-  if (!tex || dst.width == 0 || dst.height == 0 || src.width <= 0 || src.height <= 0 || tint.a <= 0) return;
+bool Canvas::Animating(uint64_t pictureId, int w, int h) {
+  const uint64_t key = (Hasher() << m_owner << m_ownerIndex << pictureId).value();
+  auto [it, fresh] = m_sizes.try_emplace(key);
+  SizeHistory& s = it->second;
+  if (!fresh && (s.w != w || s.h != h)) s.changedAt = m_frame;
+  s.w = w;
+  s.h = h;
+  return s.changedAt != 0 && m_frame - s.changedAt < kSettleFrames;
+}
+
+void Canvas::Blit(const CachedTexture& tex, Rect src, const Affine2& m, Rect dst, Color tint, bool preflipped) {
+  if (!tex.texture || dst.width == 0 || dst.height == 0 || src.width <= 0 || src.height <= 0 || tint.a <= 0) return;
+  Op op;
+  op.texture = tex.texture;
+  op.textureId = tex.id;
+  op.r = Channel(tint.r);
+  op.g = Channel(tint.g);
+  op.b = Channel(tint.b);
+  op.a = Channel(tint.a);
+  op.blend = !(tex.opaque && op.a == 255);
+  op.src = {Round(src.x), Round(src.y), std::max(1, Round(src.width)), std::max(1, Round(src.height))};
   const Vec2 tl = m.Apply({dst.x, dst.yMax()}), br = m.Apply({dst.xMax(), dst.y});
   if (std::fabs(m.b) < 1e-5f && std::fabs(m.c) < 1e-5f) {
-    // Axis-aligned: the fast path of every renderer.
-    SDL_SetTextureColorMod(tex, Channel(tint.r), Channel(tint.g), Channel(tint.b));
-    SDL_SetTextureAlphaMod(tex, Channel(tint.a));
-    const SDL_Rect s{static_cast<int>(std::lround(src.x)), static_cast<int>(std::lround(src.y)),
-                     std::max(1, static_cast<int>(std::lround(src.width))), std::max(1, static_cast<int>(std::lround(src.height)))};
-    const SDL_FRect d{std::min(tl.x, br.x), std::min(tl.y, br.y), std::fabs(br.x - tl.x), std::fabs(br.y - tl.y)};
-    int flip = SDL_FLIP_NONE;
-    if (br.x < tl.x) flip |= SDL_FLIP_HORIZONTAL;
-    if (br.y < tl.y) flip |= SDL_FLIP_VERTICAL;
-    SDL_RenderCopyExF(m_renderer, tex, &s, &d, 0.0, nullptr, static_cast<SDL_RendererFlip>(flip));
+    // Axis-aligned, snapped to whole pixels: edges shared by neighbours (slices) round alike.
+    const int x0 = Round(std::min(tl.x, br.x)), x1 = Round(std::max(tl.x, br.x));
+    const int y0 = Round(std::min(tl.y, br.y)), y1 = Round(std::max(tl.y, br.y));
+    if (x1 == x0 || y1 == y0) return;  // thinner than half a pixel: nothing shows
+    op.dst = {x0, y0, x1 - x0, y1 - y0};
+    if (!preflipped) {
+      if (br.x < tl.x) op.flip |= SDL_FLIP_HORIZONTAL;
+      if (br.y < tl.y) op.flip |= SDL_FLIP_VERTICAL;
+    }
+    op.kind = op.flip ? Op::Kind::CopyEx : Op::Kind::Copy;
+    op.dstF = {static_cast<float>(op.dst.x), static_cast<float>(op.dst.y), static_cast<float>(op.dst.w),
+               static_cast<float>(op.dst.h)};
+    Record(op, {op.dst.x, op.dst.y, op.dst.x + op.dst.w, op.dst.y + op.dst.h});
     return;
   }
   const Vec2 across = m.ApplyVector({dst.width, 0}), down = m.ApplyVector({0, -dst.height});
@@ -91,28 +250,29 @@ void Canvas::Blit(SDL_Texture* tex, int texW, int texH, Rect src, const Affine2&
   if (std::fabs(across.x * down.x + across.y * down.y) <= 1e-3f * w * h) {
     // Rotated, scaled or mirrored but not sheared: a rotated copy, which every renderer does
     // far faster than the same quad as triangles (the software one fills those pixel by pixel).
-    SDL_SetTextureColorMod(tex, Channel(tint.r), Channel(tint.g), Channel(tint.b));
-    SDL_SetTextureAlphaMod(tex, Channel(tint.a));
-    const SDL_Rect s{static_cast<int>(std::lround(src.x)), static_cast<int>(std::lround(src.y)),
-                     std::max(1, static_cast<int>(std::lround(src.width))), std::max(1, static_cast<int>(std::lround(src.height)))};
+    // Drawn at the source's size when that is within a pixel, so that nothing is scaled.
+    const float dw = std::fabs(w - static_cast<float>(op.src.w)) < 1 ? static_cast<float>(op.src.w) : w;
+    const float dh = std::fabs(h - static_cast<float>(op.src.h)) < 1 ? static_cast<float>(op.src.h) : h;
     const Vec2 centre = m.Apply({dst.x + dst.width * 0.5f, dst.y + dst.height * 0.5f});
-    const SDL_FRect d{centre.x - w * 0.5f, centre.y - h * 0.5f, w, h};
-    const double degrees = std::atan2(across.y, across.x) * (180.0 / 3.14159265358979323846);
+    op.kind = Op::Kind::CopyEx;
+    op.dstF = {centre.x - dw * 0.5f, centre.y - dh * 0.5f, dw, dh};
+    op.angle = std::atan2(across.y, across.x) * (180.0 / 3.14159265358979323846);
     // Turned so that `across` points right, the picture's top is up unless the map mirrors it.
-    const bool mirrored = across.x * down.y - across.y * down.x < 0;
-    SDL_RenderCopyExF(m_renderer, tex, &s, &d, degrees, nullptr, mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+    op.flip = across.x * down.y - across.y * down.x < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
+    const float r = 0.5f * std::hypot(dw, dh);
+    const Vec2 box[2] = {{centre.x - r, centre.y - r}, {centre.x + r, centre.y + r}};
+    Record(op, Around(box, 2, 2));
     return;
   }
-  SDL_SetTextureColorMod(tex, 255, 255, 255);
-  SDL_SetTextureAlphaMod(tex, 255);
-  const SDL_Color c{Channel(tint.r), Channel(tint.g), Channel(tint.b), Channel(tint.a)};
-  const float u0 = src.x / static_cast<float>(texW), u1 = (src.x + src.width) / static_cast<float>(texW);
-  const float v0 = src.y / static_cast<float>(texH), v1 = (src.y + src.height) / static_cast<float>(texH);
+  op.kind = Op::Kind::Geometry;
+  op.blend = true;
+  const float u0 = src.x / static_cast<float>(tex.w), u1 = (src.x + src.width) / static_cast<float>(tex.w);
+  const float v0 = src.y / static_cast<float>(tex.h), v1 = (src.y + src.height) / static_cast<float>(tex.h);
   const Vec2 tr = m.Apply({dst.xMax(), dst.yMax()}), bl = m.Apply({dst.x, dst.y});
-  const SDL_Vertex v[4] = {{{tl.x, tl.y}, c, {u0, v0}}, {{tr.x, tr.y}, c, {u1, v0}},
-                           {{br.x, br.y}, c, {u1, v1}}, {{bl.x, bl.y}, c, {u0, v1}}};
-  const int idx[6] = {0, 1, 2, 0, 2, 3};
-  SDL_RenderGeometry(m_renderer, tex, v, 4, idx, 6);
+  op.firstVertex = static_cast<uint32_t>(m_vertexData.size());
+  m_vertexData.insert(m_vertexData.end(), {tl.x, tl.y, u0, v0, tr.x, tr.y, u1, v0, br.x, br.y, u1, v1, bl.x, bl.y, u0, v1});
+  const Vec2 corners[4] = {tl, tr, br, bl};
+  Record(op, Around(corners, 4, 1));
 }
 
 void Canvas::DrawPicture(const PictureDraw& d) {
@@ -122,10 +282,11 @@ void Canvas::DrawPicture(const PictureDraw& d) {
   if (d.sliced && p.hasSlice()) {
     // Corners keep their drawn size; the texture is rasterised at one uniform scale.
     const float refToPx = std::max(px.x, px.y) * d.unitsPerRefPixel;
-    const int tw = Bucket(p.size().x * refToPx);
+    const int exact = std::max(1, Round(p.size().x * refToPx));
+    const int tw = Animating(p.id(), exact, 0) ? Bucket(p.size().x * refToPx) : exact;
     const float s = static_cast<float>(tw) / p.size().x;
-    const int th = std::max(1, static_cast<int>(std::lround(p.size().y * s)));
-    CachedTexture* t = PictureTexture(p, tw, th);
+    const int th = std::max(1, Round(p.size().y * s));
+    CachedTexture* t = PictureTexture(p, tw, th, 0);
     if (!t) return;
     const auto& sl = p.slice();
     const float w = std::fabs(d.rect.width), h = std::fabs(d.rect.height);
@@ -144,17 +305,51 @@ void Canvas::DrawPicture(const PictureDraw& d) {
         const float cut = std::min(1.0f, (xLimit - dx[i]) / std::max(dx[i + 1] - dx[i], 1e-6f));
         const Rect src{sx[i], sy[j], (sx[i + 1] - sx[i]) * cut, sy[j + 1] - sy[j]};
         const Rect dst{dx[i], dy[j + 1], (dx[i + 1] - dx[i]) * cut, dy[j] - dy[j + 1]};
-        Blit(t->texture, t->w, t->h, src, d.toPixels, dst, d.tint);
+        Blit(*t, src, d.toPixels, dst, d.tint, false);
       }
     return;
   }
-  const int tw = Bucket(std::fabs(d.rect.width) * px.x);
-  const int th = Bucket(std::fabs(d.rect.height) * px.y);
-  CachedTexture* t = PictureTexture(p, tw, th);
+  const Affine2& m = d.toPixels;
+  const bool aligned = std::fabs(m.b) < 1e-5f && std::fabs(m.c) < 1e-5f;
+  int exactW = 0, exactH = 0, flip = 0;
+  if (aligned) {
+    // The size of the snapped pixel rectangle, so that the copy is 1:1; mirrored art is
+    // mirrored once here rather than on every copy.
+    const Vec2 tl = m.Apply({d.rect.x, d.rect.yMax()}), br = m.Apply({d.rect.xMax(), d.rect.y});
+    exactW = std::abs(Round(br.x) - Round(tl.x));
+    exactH = std::abs(Round(br.y) - Round(tl.y));
+    if (exactW == 0 || exactH == 0) return;
+    if (br.x < tl.x) flip |= SDL_FLIP_HORIZONTAL;
+    if (br.y < tl.y) flip |= SDL_FLIP_VERTICAL;
+  } else {
+    exactW = Round(std::fabs(d.rect.width) * px.x);
+    exactH = Round(std::fabs(d.rect.height) * px.y);
+  }
+  exactW = std::max(1, exactW);
+  exactH = std::max(1, exactH);
+  int tw = exactW, th = exactH;
+  if (Animating(p.id(), exactW, exactH)) {
+    tw = Bucket(std::fabs(d.rect.width) * px.x);
+    th = Bucket(std::fabs(d.rect.height) * px.y);
+  }
+  CachedTexture* t = PictureTexture(p, tw, th, flip);
   if (!t) return;
   const float f = mathf::Clamp01(d.fillX);
-  Blit(t->texture, t->w, t->h, {0, 0, static_cast<float>(t->w) * f, static_cast<float>(t->h)}, d.toPixels,
-       {d.rect.x, d.rect.y, d.rect.width * f, d.rect.height}, d.tint);
+  const float shown = static_cast<float>(t->w) * f;
+  const float srcX = (flip & SDL_FLIP_HORIZONTAL) ? static_cast<float>(t->w) - shown : 0.0f;
+  Blit(*t, {srcX, 0, shown, static_cast<float>(t->h)}, m, {d.rect.x, d.rect.y, d.rect.width * f, d.rect.height}, d.tint,
+       aligned);
+}
+
+void Canvas::Tint(CachedText& c, bool outline, uint32_t argb) {
+  CachedTexture& t = outline ? c.outline : c.fill;
+  SDL_Surface* white = outline ? c.whiteOutline : c.white;
+  uint32_t& current = outline ? c.outlineTint : c.fillTint;
+  if (!white || (t.texture && current == argb)) return;
+  Drop(t);
+  MakeTexture(Tinted(white, argb), t, false);
+  t.opaque = false;
+  current = argb;
 }
 
 void Canvas::DrawText(const TextDraw& d) {
@@ -162,41 +357,119 @@ void Canvas::DrawText(const TextDraw& d) {
   const float scale = PixelScale(d.toPixels).y;
   if (scale <= 0) return;
   CachedText& c = m_texts[d.owner];
-  if (c.text != *d.text || !(c.style == *d.style) || std::fabs(c.scale - scale) > 1e-3f || !c.fill.texture) {
-    if (c.fill.texture) SDL_DestroyTexture(c.fill.texture);
-    if (c.outline.texture) SDL_DestroyTexture(c.outline.texture);
-    c.fill = {};
-    c.outline = {};
+  if (c.text != *d.text || !(c.style == *d.style) || std::fabs(c.scale - scale) > 1e-3f || !c.white) {
+    Drop(c.fill);
+    Drop(c.outline);
+    if (c.white) SDL_FreeSurface(c.white);
+    if (c.whiteOutline) SDL_FreeSurface(c.whiteOutline);
     Text::Images img = Text::Render(*d.text, *d.style, scale);
-    c.fill.texture = MakeTexture(img.fill, &c.fill.w, &c.fill.h);
-    c.outline.texture = MakeTexture(img.outline, &c.outline.w, &c.outline.h);
+    c.white = img.fill;
+    c.whiteOutline = img.outline;
     c.text = *d.text;
     c.style = *d.style;
     c.scale = scale;
     ++m_textRasters;
   }
+  if (!c.white) return;
   c.fill.lastUsed = m_frame;
-  if (c.outline.texture)
-    Blit(c.outline.texture, c.outline.w, c.outline.h, {0, 0, float(c.outline.w), float(c.outline.h)}, d.toPixels, d.rect,
-         d.outlineColor);
-  Blit(c.fill.texture, c.fill.w, c.fill.h, {0, 0, float(c.fill.w), float(c.fill.h)}, d.toPixels, d.rect, d.color);
+  const Rect whole{0, 0, static_cast<float>(c.white->w), static_cast<float>(c.white->h)};
+  if (c.whiteOutline && d.outlineColor.a > 0) {
+    Tint(c, true, Argb(d.outlineColor));
+    Blit(c.outline, whole, d.toPixels, d.rect, Color::white, false);
+  }
+  if (d.color.a > 0) {
+    Tint(c, false, Argb(d.color));
+    Blit(c.fill, whole, d.toPixels, d.rect, Color::white, false);
+  }
 }
 
 void Canvas::FillQuad(const Vec2 q[4], Color color) {
   if (color.a <= 0) return;
-  const SDL_Color c{Channel(color.r), Channel(color.g), Channel(color.b), Channel(color.a)};
-  SDL_Vertex v[4];
-  for (int i = 0; i < 4; ++i) v[i] = {{q[i].x, q[i].y}, c, {0, 0}};
-  const int idx[6] = {0, 1, 2, 0, 2, 3};
-  SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
-  SDL_RenderGeometry(m_renderer, nullptr, v, 4, idx, 6);
+  Op op;
+  op.kind = Op::Kind::Geometry;
+  op.r = Channel(color.r);
+  op.g = Channel(color.g);
+  op.b = Channel(color.b);
+  op.a = Channel(color.a);
+  op.firstVertex = static_cast<uint32_t>(m_vertexData.size());
+  for (int i = 0; i < 4; ++i) m_vertexData.insert(m_vertexData.end(), {q[i].x, q[i].y, 0.0f, 0.0f});
+  Record(op, Around(q, 4, 1));
+}
+
+std::optional<std::vector<PixelRect>> Canvas::TakeDamage() {
+  std::vector<DrawKey> keys;
+  keys.reserve(m_ops.size());
+  for (const Op& op : m_ops) keys.push_back(op.key);
+  std::optional<std::vector<PixelRect>> damage;
+  if (m_lastValid && m_lastWidth == m_width && m_lastHeight == m_height)
+    damage = Damage(m_lastKeys, keys, {0, 0, m_width, m_height});
+  m_lastKeys = std::move(keys);
+  m_lastValid = true;
+  m_lastWidth = m_width;
+  m_lastHeight = m_height;
+  return damage;
+}
+
+void Canvas::Issue(const Op& op, const PixelRect* within) {
+  PixelRect clip{0, 0, m_width, m_height};
+  if (op.clipped) clip = clip.Intersect(op.clip);
+  if (within) clip = clip.Intersect(*within);
+  if (clip.empty()) return;
+  const SDL_Rect c{clip.x0, clip.y0, clip.x1 - clip.x0, clip.y1 - clip.y0};
+  SDL_RenderSetClipRect(m_renderer, &c);
+  switch (op.kind) {
+    case Op::Kind::Fill:
+      SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+      SDL_SetRenderDrawColor(m_renderer, op.r, op.g, op.b, 255);
+      SDL_RenderFillRect(m_renderer, &op.dst);
+      break;
+    case Op::Kind::Copy:
+    case Op::Kind::CopyEx:
+      SDL_SetTextureBlendMode(op.texture, op.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+      SDL_SetTextureColorMod(op.texture, op.r, op.g, op.b);
+      SDL_SetTextureAlphaMod(op.texture, op.a);
+      if (op.kind == Op::Kind::Copy) SDL_RenderCopy(m_renderer, op.texture, &op.src, &op.dst);
+      else SDL_RenderCopyExF(m_renderer, op.texture, &op.src, &op.dstF, op.angle, nullptr, static_cast<SDL_RendererFlip>(op.flip));
+      break;
+    case Op::Kind::Geometry: {
+      const SDL_Color col{op.r, op.g, op.b, op.a};
+      SDL_Vertex v[4];
+      for (uint32_t i = 0; i < 4; ++i) {
+        const float* f = &m_vertexData[op.firstVertex + 4 * i];
+        v[i] = {{f[0], f[1]}, col, {f[2], f[3]}};
+      }
+      const int idx[6] = {0, 1, 2, 0, 2, 3};
+      if (op.texture) {
+        SDL_SetTextureBlendMode(op.texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureColorMod(op.texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(op.texture, 255);
+      } else {
+        SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+      }
+      SDL_RenderGeometry(m_renderer, op.texture, v, 4, idx, 6);
+      break;
+    }
+  }
+}
+
+void Canvas::Play(const std::vector<PixelRect>* damage) {
+  if (!damage) {
+    for (const Op& op : m_ops) Issue(op, nullptr);
+  } else {
+    for (const PixelRect& r : *damage)
+      for (const Op& op : m_ops)
+        if (op.key.bounds.Overlaps(r)) Issue(op, &r);
+  }
+  SDL_RenderSetClipRect(m_renderer, nullptr);
 }
 
 void Canvas::Trim() {
   if (m_frame % 60 != 0) return;
   for (auto it = m_pictures.begin(); it != m_pictures.end();) {
-    if (m_frame - it->second.lastUsed > kKeepFrames) {
-      SDL_DestroyTexture(it->second.texture);
+    const CachedTexture& t = it->second;
+    const uint64_t idle = m_frame - t.lastUsed;
+    if (idle > kKeepFrames || (idle > kPassingFrames && t.lastUsed - t.made < kPassingFrames)) {
+      Drop(it->second);
       it = m_pictures.erase(it);
     } else {
       ++it;
@@ -204,13 +477,16 @@ void Canvas::Trim() {
   }
   for (auto it = m_texts.begin(); it != m_texts.end();) {
     if (m_frame - it->second.fill.lastUsed > kKeepFrames) {
-      if (it->second.fill.texture) SDL_DestroyTexture(it->second.fill.texture);
-      if (it->second.outline.texture) SDL_DestroyTexture(it->second.outline.texture);
+      Drop(it->second.fill);
+      Drop(it->second.outline);
+      if (it->second.white) SDL_FreeSurface(it->second.white);
+      if (it->second.whiteOutline) SDL_FreeSurface(it->second.whiteOutline);
       it = m_texts.erase(it);
     } else {
       ++it;
     }
   }
+  if (m_sizes.size() > 4096) m_sizes.clear();  // owners come and go; the history is only a hint
 }
 
 }  // namespace eng

@@ -1,39 +1,53 @@
 #pragma once
 // What renderers and widgets draw with during a frame: pictures, text and filled shapes placed
 // by an affine map from their local units (y up) to pixels of the target (y down), tinted,
-// under an optional pixel clip rectangle. Textures are cached here; a picture is rasterised
-// at the size it is drawn (in steps of a quarter octave, so a tween does not rasterise every
-// frame) and a label's text only when its text, style or pixel scale changes.
+// under an optional pixel clip rectangle. Drawing records operations into the frame's display
+// list; Play then draws them, everywhere or only inside the damaged rectangles.
+//
+// Textures are cached here. A picture is rasterised at the whole-pixel size it is drawn and
+// copied 1:1 (mirrored art is mirrored when it is rasterised); only a picture whose drawn size
+// keeps changing (a scale tween) is drawn from a quarter-octave size step, scaled, until it
+// settles. Art without a transparent pixel is copied without blending. A label's text is
+// rasterised when its text, style or pixel scale changes, and tinted when its colour changes.
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "platform/core/math.h"
 #include "platform/core/transform.h"
+#include "platform/render/display_list.h"
 #include "platform/render/picture.h"
 #include "platform/render/text.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Surface;
 
 namespace eng {
 
 class Canvas {
  public:
-  explicit Canvas(SDL_Renderer* r) : m_renderer(r) {}
+  explicit Canvas(SDL_Renderer* r);
   ~Canvas();
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
 
+  /// Starts recording a frame for a target of width × height pixels.
   void BeginFrame(int width, int height);
   [[nodiscard]] int width() const { return m_width; }
   [[nodiscard]] int height() const { return m_height; }
   [[nodiscard]] SDL_Renderer* renderer() const { return m_renderer; }
 
+  /// Who the following operations belong to (a component's handle), so that they can be
+  /// matched with the last frame's.
+  void SetOwner(uint64_t owner);
   /// Pixel clip (x, y from the top left); nullopt draws everywhere.
   void SetClip(std::optional<Rect> pixels);
+  /// Fills the whole target (under the clip) with an opaque colour.
+  void Clear(Color color);
 
   struct PictureDraw {
     const Picture* picture = nullptr;
@@ -61,6 +75,15 @@ class Canvas {
   /// A filled convex quad given by its four corners in pixels (in order around it).
   void FillQuad(const Vec2 corners[4], Color color);
 
+  /// The damage since the last frame's list (nullopt: draw everything); this frame's list
+  /// becomes the one the next frame is compared with.
+  [[nodiscard]] std::optional<std::vector<PixelRect>> TakeDamage();
+  /// Draws the recorded frame: everything, or only inside `damage`.
+  void Play(const std::vector<PixelRect>* damage);
+  /// Forgets the last frame, so that the next one is drawn whole (the target was lost).
+  void Invalidate() { m_lastValid = false; }
+  [[nodiscard]] size_t operationCount() const;
+
   /// Times a label's text was rasterised since start (benchmarks and tests read it).
   [[nodiscard]] uint64_t textRasterCount() const { return m_textRasters; }
   [[nodiscard]] size_t cachedTextures() const { return m_pictures.size() + m_texts.size(); }
@@ -70,24 +93,50 @@ class Canvas {
  private:
   struct CachedTexture {
     SDL_Texture* texture = nullptr;
+    uint64_t id = 0;  // unique over the run: operations hash it, pointers can be reused
     int w = 0, h = 0;
+    bool opaque = false;
+    uint64_t made = 0;  // frame
     uint64_t lastUsed = 0;
   };
   struct CachedText {
     std::string text;
     TextStyle style;
     float scale = 0;
+    uint32_t fillTint = 0, outlineTint = 0;  // ARGB the textures were tinted with
+    SDL_Surface* white = nullptr;            // kept to tint again without rasterising
+    SDL_Surface* whiteOutline = nullptr;
     CachedTexture fill, outline;
   };
-  CachedTexture* PictureTexture(const Picture& p, int w, int h);
-  void Blit(SDL_Texture* tex, int texW, int texH, Rect src, const Affine2& m, Rect dst, Color tint);
-  SDL_Texture* MakeTexture(SDL_Surface* s, int* w, int* h);
+  struct SizeHistory {
+    int w = 0, h = 0;
+    uint64_t changedAt = 0;
+  };
+  struct Op;
+  CachedTexture* PictureTexture(const Picture& p, int w, int h, int flip);
+  void Blit(const CachedTexture& tex, Rect src, const Affine2& m, Rect dst, Color tint, bool exactSize);
+  void MakeTexture(SDL_Surface* s, CachedTexture& out, bool keepSurface);
+  void Drop(CachedTexture& t);
+  void Tint(CachedText& c, bool outline, uint32_t argb);
+  void Record(Op& op, PixelRect bounds);
+  void Issue(const Op& op, const PixelRect* within);
+  [[nodiscard]] bool Animating(uint64_t pictureId, int w, int h);
 
   SDL_Renderer* m_renderer;
   int m_width = 0, m_height = 0;
   uint64_t m_frame = 0;
   uint64_t m_textRasters = 0;
-  std::map<std::tuple<uint64_t, int, int>, CachedTexture> m_pictures;
+  uint64_t m_nextTextureId = 1;
+  uint64_t m_owner = 0;
+  uint32_t m_ownerIndex = 0;
+  std::optional<PixelRect> m_clip;
+  std::vector<Op> m_ops;
+  std::vector<float> m_vertexData;
+  std::vector<DrawKey> m_lastKeys;
+  bool m_lastValid = false;
+  int m_lastWidth = 0, m_lastHeight = 0;
+  std::map<std::tuple<uint64_t, int, int, int>, CachedTexture> m_pictures;
+  std::map<uint64_t, SizeHistory> m_sizes;
   std::map<uint64_t, CachedText> m_texts;
 };
 

@@ -3,7 +3,17 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <time.h>
+#include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unordered_map>
 
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
@@ -20,30 +30,42 @@ RenderSystem::OverlayDrawer& Overlay() {
   return drawer;
 }
 
-bool IsOverlay(const GameObject* go) {
-  for (auto& c : go->components())
-    if (dynamic_cast<const OverlayRoot*>(c.get())) return true;
-  return false;
-}
-
-void CollectRenderers(GameObject* go, std::vector<Renderer2D*>& out) {
-  if (!go->activeInHierarchy() || IsOverlay(go)) return;
-  for (auto& c : go->components())
-    if (auto* r = dynamic_cast<Renderer2D*>(c.get()); r && r->enabled()) out.push_back(r);
-  for (Transform* ch : go->transform().children()) CollectRenderers(ch->gameObject(), out);
-}
-
-template <class F>
-void ForEachRoot(Engine& e, F&& f) {
-  for (auto& s : e.scenes())
-    if (s->isLoaded())
-      for (GameObject* go : s->rootObjects()) f(go);
-  if (Scene* p = e.persistentScene())
-    for (GameObject* go : p->rootObjects()) f(go);
-}
-
 bool Overlaps(const Rect& a, const Rect& b) {
   return a.x <= b.xMax() && b.x <= a.xMax() && a.y <= b.yMax() && b.y <= a.yMax();
+}
+
+uint64_t OwnerKey(const Component* c) {
+  return (static_cast<uint64_t>(c->handleId().slot) << 32) | c->handleId().uid;
+}
+
+bool Live(const Component* c) { return c->enabled() && c->gameObject()->activeInHierarchy(); }
+
+template <class T>
+void Keep(std::vector<T*>& list, Component* c, bool add) {
+  auto* t = dynamic_cast<T*>(c);
+  if (!t) return;
+  if (add) list.push_back(t);
+  else std::erase(list, t);
+}
+
+// Milliseconds since this process began (the kernel's start time, in clock ticks since boot),
+// so the time spent loading libraries before main counts too; negative when it cannot be read.
+double ProcessAgeMs() {
+  std::ifstream in("/proc/self/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The command name in brackets may hold spaces; the fields after it are plain.
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  for (int i = 3; i < 22 && fields >> field; ++i) {
+  }
+  unsigned long long startTicks = 0;
+  timespec now{};
+  const long hz = sysconf(_SC_CLK_TCK);
+  if (!(fields >> startTicks) || hz <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return -1;
+  const double nowMs = static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+  return nowMs - static_cast<double>(startTicks) * 1e3 / static_cast<double>(hz);
 }
 
 }  // namespace
@@ -51,14 +73,25 @@ bool Overlaps(const Rect& a, const Rect& b) {
 void RenderSystem::SetOverlayDrawer(OverlayDrawer drawer) { Overlay() = std::move(drawer); }
 
 RenderSystem::RenderSystem(Engine& engine) : m_engine(engine) {
+  // Components made before the system existed.
+  engine.ForEachObject([this](GameObject* go) {
+    for (auto& c : go->components()) Track(c.get(), true);
+    return true;
+  });
   if (engine.config().headless) return;
+#ifdef __GLIBC__
+  // Art is rasterised at the size it is drawn and dropped when no longer drawn, so large pixel
+  // buffers come and go. glibc would raise its mmap threshold past them after the first is freed
+  // and then keep their memory in the heap for good; a fixed threshold hands it back.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
   m_window = std::make_unique<Window>();
   if (!m_window->Open("Tavrin", Screen::width(), Screen::height())) {
     m_window.reset();
     engine.RequestQuit();
     return;
   }
-  m_canvas = std::make_unique<Canvas>(m_window->renderer());
+  if (!m_window->software()) m_canvas = std::make_unique<Canvas>(m_window->renderer());
   Window* w = m_window.get();
   engine.onResolutionRequest = [w](int width, int height, bool full) { w->Resize(width, height, full); };
 }
@@ -76,12 +109,28 @@ RenderSystem* RenderSystem::current() {
   return e ? e->GetSystem<RenderSystem>() : nullptr;
 }
 
+void RenderSystem::Track(Component* c, bool add) {
+  Keep(m_cameras, c, add);
+  Keep(m_renderers, c, add);
+  Keep(m_overlays, c, add);
+}
+
+void RenderSystem::OnComponentAdded(Component* c) { Track(c, true); }
+void RenderSystem::OnComponentRemoved(Component* c) { Track(c, false); }
+
+bool RenderSystem::UnderOverlay(const GameObject* go) const {
+  for (const Transform* t = &go->transform(); t; t = t->parent())
+    for (const OverlayRoot* o : m_overlays)
+      if (o->gameObject() == t->gameObject()) return true;
+  return false;
+}
+
 void RenderSystem::OnPollEvents() {
   if (m_window && !m_window->PumpEvents(m_engine.input())) m_engine.RequestQuit();
 }
 
 bool RenderSystem::EnsureTarget() {
-  if (m_window) return m_canvas != nullptr;
+  if (m_window && !m_window->software()) return m_canvas != nullptr;
   const int w = std::max(1, Screen::width()), h = std::max(1, Screen::height());
   if (m_surface && m_surface->w == w && m_surface->h == h) return true;
   m_canvas.reset();
@@ -100,13 +149,13 @@ bool RenderSystem::EnsureTarget() {
 
 void RenderSystem::DrawFrame() {
   if (!EnsureTarget()) return;
-  SDL_Renderer* r = m_canvas->renderer();
-  if (m_window) m_window->ApplyViewport();
+  const bool gpu = m_window && !m_window->software();
+  if (gpu) m_window->ApplyViewport();
   m_canvas->BeginFrame(Screen::width(), Screen::height());
-  SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-  SDL_RenderFillRect(r, nullptr);
   const auto cameras = Camera::allCameras();
+  // One clear a frame: the first camera's own colour when it clears, else black.
+  const bool firstClears = !cameras.empty() && cameras.front()->clearFlags == CameraClear::SolidColor;
+  if (!firstClears) m_canvas->Clear(Color::black);
   if (cameras.empty()) {
     // A scene without cameras still shows: the stage at the origin, then the UI.
     DrawCamera({{0, 0}, 4.5f}, -1, false);
@@ -114,15 +163,22 @@ void RenderSystem::DrawFrame() {
   }
   for (Camera* c : cameras) {
     if (c->clearFlags == CameraClear::SolidColor) {
-      const Color b = c->backgroundColor;
-      SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
-      SDL_SetRenderDrawColor(r, static_cast<uint8_t>(b.r * 255), static_cast<uint8_t>(b.g * 255),
-                             static_cast<uint8_t>(b.b * 255), 255);
-      SDL_RenderFillRect(r, nullptr);
+      m_canvas->SetOwner(OwnerKey(c));
+      m_canvas->SetClip(std::nullopt);
+      m_canvas->Clear(c->backgroundColor);
     }
     DrawCamera(c->view(), c->cullingMask, c->isUI);
   }
   m_canvas->SetClip(std::nullopt);
+  auto damage = m_canvas->TakeDamage();
+  if (gpu || !m_damageOnly) damage.reset();
+  m_lastDrawnPixels = 0;
+  if (damage)
+    for (const PixelRect& r : *damage) m_lastDrawnPixels += r.area();
+  else
+    m_lastDrawnPixels = int64_t{m_canvas->width()} * m_canvas->height();
+  m_canvas->Play(damage ? &*damage : nullptr);
+  if (m_window && !gpu) m_window->Present(m_surface, damage ? &*damage : nullptr);
   m_canvas->Trim();
 }
 
@@ -131,33 +187,57 @@ void RenderSystem::DrawCamera(const Camera::View& view, int mask, bool ui) {
     if (Overlay()) Overlay()(*m_canvas, view, mask);
     return;
   }
-  std::vector<Renderer2D*> all;
-  ForEachRoot(m_engine, [&](GameObject* go) { CollectRenderers(go, all); });
   const Affine2 toPixels = Camera::WorldToPixel(view, m_canvas->width(), m_canvas->height());
   const float aspect = static_cast<float>(m_canvas->width()) / static_cast<float>(std::max(m_canvas->height(), 1));
   const Rect seen{view.center.x - view.size * aspect, view.center.y - view.size, 2 * view.size * aspect, 2 * view.size};
-  std::vector<Renderer2D*> shown;
-  for (Renderer2D* rd : all)
-    if (((mask >> rd->gameObject()->layer()) & 1) && Overlaps(rd->worldBounds(), seen)) shown.push_back(rd);
-  std::stable_sort(shown.begin(), shown.end(), [](Renderer2D* a, Renderer2D* b) { return a->sortingOrder < b->sortingOrder; });
-  for (Renderer2D* rd : shown) rd->Draw(*m_canvas, toPixels);
+  struct Item {
+    int order;
+    size_t tree;
+    size_t added;
+    Renderer2D* renderer;
+  };
+  std::vector<Item> shown;
+  for (size_t i = 0; i < m_renderers.size(); ++i) {
+    Renderer2D* rd = m_renderers[i];
+    if (!Live(rd) || !((mask >> rd->gameObject()->layer()) & 1) || !Overlaps(rd->worldBounds(), seen)) continue;
+    shown.push_back({rd->sortingOrder, 0, i, rd});
+  }
+  if (shown.empty()) return;
+  // Equal sorting orders draw in the order of the object tree, as the scenes are written.
+  std::unordered_map<const GameObject*, size_t> tree;
+  size_t next = 0;
+  m_engine.ForEachObject([&](GameObject* go) {
+    tree.emplace(go, next++);
+    return true;
+  });
+  for (Item& it : shown) it.tree = tree[it.renderer->gameObject()];
+  std::erase_if(shown, [&](const Item& it) { return UnderOverlay(it.renderer->gameObject()); });
+  std::sort(shown.begin(), shown.end(), [](const Item& a, const Item& b) {
+    if (a.order != b.order) return a.order < b.order;
+    if (a.tree != b.tree) return a.tree < b.tree;
+    return a.added < b.added;
+  });
+  for (const Item& it : shown) {
+    m_canvas->SetOwner(OwnerKey(it.renderer));
+    it.renderer->Draw(*m_canvas, toPixels);
+  }
 }
 
 void RenderSystem::UpdateVisibility() {
-  const auto cameras = Camera::allCameras();
-  std::vector<const Camera*> stage;
-  for (Camera* c : cameras)
-    if (!c->isUI) stage.push_back(c);
-  if (stage.empty()) return;  // nothing can be seen, and nothing has left the view either
-  std::vector<Renderer2D*> all;
-  ForEachRoot(m_engine, [&](GameObject* go) { CollectRenderers(go, all); });
+  const Camera* stage[8];
+  int n = 0;
+  for (Camera* c : m_cameras)
+    if (n < 8 && !c->isUI && Camera::Usable(c)) stage[n++] = c;
+  if (n == 0) return;  // nothing can be seen, and nothing has left the view either
   std::vector<std::pair<ObjectRef, bool>> changes;
-  for (Renderer2D* r : all) {
+  for (Renderer2D* r : m_renderers) {
+    if (!Live(r)) continue;
     const Rect b = r->worldBounds();
     bool seen = false;
-    for (const Camera* c : stage)
-      if (c->SeesLayer(r->gameObject()->layer()) && Overlaps(b, c->viewRect())) seen = true;
+    for (int i = 0; i < n && !seen; ++i)
+      seen = stage[i]->SeesLayer(r->gameObject()->layer()) && Overlaps(b, stage[i]->viewRect());
     if (seen != r->m_visible) {
+      if (UnderOverlay(r->gameObject())) continue;
       r->m_visible = seen;
       changes.emplace_back(r->gameObject()->ref(), seen);
     }
@@ -175,15 +255,26 @@ void RenderSystem::UpdateVisibility() {
 
 void RenderSystem::OnRender() {
   UpdateVisibility();
-  if (m_window) {
+  if (m_window && !m_window->software()) {
     SDL_Renderer* r = m_window->renderer();
     SDL_RenderSetViewport(r, nullptr);
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-    SDL_RenderClear(r);
+    SDL_RenderClear(r);  // the letterbox bars; the game area is cleared by its first camera
     DrawFrame();
     SDL_RenderPresent(r);
+  } else if (m_window) {
+    DrawFrame();
+    // Drawn in software there is no vertical sync to wait for: keep to 60 frames a second.
+    const uint64_t now = SDL_GetPerformanceCounter(), freq = SDL_GetPerformanceFrequency();
+    const double spent = m_lastPresent ? static_cast<double>(now - m_lastPresent) / static_cast<double>(freq) : 1.0;
+    if (spent < 1.0 / 60.0) SDL_Delay(static_cast<uint32_t>((1.0 / 60.0 - spent) * 1000.0));
+    m_lastPresent = SDL_GetPerformanceCounter();
   } else if (m_drawEveryFrame) {
     DrawFrame();
+  }
+  if (m_window && !m_shownOnce) {
+    m_shownOnce = true;
+    log::info("> first frame on screen {:.0f} ms after the process started", ProcessAgeMs());
   }
 }
 
@@ -192,7 +283,7 @@ bool RenderSystem::SaveScreenshot(const std::string& pngPath) {
   if (!m_canvas) return false;
   SDL_Surface* shot = m_surface;
   SDL_Surface* owned = nullptr;
-  if (m_window) {
+  if (m_window && !m_window->software()) {
     owned = SDL_CreateRGBSurfaceWithFormat(0, Screen::width(), Screen::height(), 32, SDL_PIXELFORMAT_ARGB8888);
     const SDL_Rect area{0, 0, Screen::width(), Screen::height()};
     if (!owned || SDL_RenderReadPixels(m_canvas->renderer(), &area, SDL_PIXELFORMAT_ARGB8888, owned->pixels, owned->pitch) != 0) {

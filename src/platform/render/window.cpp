@@ -2,11 +2,23 @@
 
 #include <SDL.h>
 
+#include <filesystem>
+
 #include "platform/core/log.h"
 #include "platform/core/screen.h"
 #include "platform/render/text_entry.h"
 
 namespace eng {
+namespace {
+// The OpenGL driver's own name for itself ("llvmpipe (LLVM 15.0.6, 256 bits)"), or "".
+std::string GlRendererName() {
+  using GetString = const unsigned char* (*)(unsigned);
+  auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (!get || !SDL_GL_GetCurrentContext()) return {};
+  const unsigned char* s = get(0x1F01);  // GL_RENDERER
+  return s ? reinterpret_cast<const char*>(s) : "";
+}
+}  // namespace
 
 Window::~Window() {
   if (m_renderer) SDL_DestroyRenderer(m_renderer);
@@ -25,10 +37,8 @@ bool Window::Open(const std::string& title, int width, int height) {
     log::error("could not open a window: {}", SDL_GetError());
     return false;
   }
-  m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (!m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
-  if (!m_renderer) {
-    log::error("could not create a renderer: {}", SDL_GetError());
+  if (!ChooseRenderer() && !SDL_GetWindowSurface(m_window)) {
+    log::error("could not draw into the window: {}", SDL_GetError());
     return false;
   }
   UpdateViewport();
@@ -36,9 +46,73 @@ bool Window::Open(const std::string& title, int width, int height) {
   return true;
 }
 
+bool Window::ChooseRenderer() {
+  const char* forced = SDL_getenv("TAVRIN_RENDERER");
+  const std::string want = forced ? forced : "";
+  std::string why;
+  if (want == "software") {
+    why = "TAVRIN_RENDERER=software";
+  } else if (want != "gpu" && !std::filesystem::exists("/dev/dri")) {
+    // No render node: any OpenGL here would be a software rasteriser.
+    why = "no GPU device (/dev/dri is missing)";
+  } else {
+    m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!m_renderer) {
+      why = std::string("no accelerated renderer (") + SDL_GetError() + ")";
+    } else {
+      SDL_RendererInfo info{};
+      SDL_GetRendererInfo(m_renderer, &info);
+      const std::string gl = GlRendererName();
+      const bool rasteriser = gl.find("llvmpipe") != std::string::npos || gl.find("softpipe") != std::string::npos ||
+                              gl.find("swrast") != std::string::npos || gl.find("SWR") != std::string::npos;
+      if (!rasteriser || want == "gpu") {
+        log::info("> drawing with the GPU renderer \"{}\"{}", info.name, gl.empty() ? "" : " (" + gl + ")");
+        return true;
+      }
+      why = "the only accelerated renderer is the software rasteriser " + gl;
+      SDL_DestroyRenderer(m_renderer);
+      m_renderer = nullptr;
+    }
+  }
+  log::info("> drawing in software into the window: {}", why);
+  // Left to itself, SDL backs the window surface with a texture of an OpenGL renderer, which
+  // here would be the very rasteriser just turned down, with its large libraries and threads.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  return false;
+}
+
+void Window::OutputSize(int* w, int* h) const {
+  *w = 0;
+  *h = 0;
+  if (m_renderer) SDL_GetRendererOutputSize(m_renderer, w, h);
+  else if (m_window) SDL_GetWindowSizeInPixels(m_window, w, h);
+}
+
+void Window::Present(SDL_Surface* frame, const std::vector<PixelRect>* damage) {
+  SDL_Surface* target = SDL_GetWindowSurface(m_window);
+  if (!target || !frame) return;
+  std::vector<SDL_Rect> rects;
+  if (m_presentWhole || !damage) {
+    if (m_presentWhole) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+    SDL_Rect to{m_viewport.x, m_viewport.y, frame->w, frame->h};
+    SDL_BlitSurface(frame, nullptr, target, &to);
+    rects.push_back({0, 0, target->w, target->h});
+    m_presentWhole = false;
+  } else {
+    for (const PixelRect& r : *damage) {
+      SDL_Rect from{r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0};
+      SDL_Rect to{m_viewport.x + r.x0, m_viewport.y + r.y0, from.w, from.h};
+      SDL_BlitSurface(frame, &from, target, &to);
+      rects.push_back(to);
+    }
+  }
+  if (!rects.empty()) SDL_UpdateWindowSurfaceRects(m_window, rects.data(), static_cast<int>(rects.size()));
+}
+
 void Window::UpdateViewport() {
   int w = 0, h = 0;
-  if (m_renderer) SDL_GetRendererOutputSize(m_renderer, &w, &h);
+  OutputSize(&w, &h);
+  m_presentWhole = true;
   if (w <= 0 || h <= 0) return;
   // Largest 16:9 area that fits, centred: bars above and below, or left and right.
   int vw = w, vh = w * 9 / 16;
@@ -54,7 +128,7 @@ Vec2 Window::ToScreen(int wx, int wy) const {
   // Mouse events come in window points; the renderer may have more pixels (high DPI).
   int ww = 1, wh = 1, ow = 1, oh = 1;
   SDL_GetWindowSize(m_window, &ww, &wh);
-  SDL_GetRendererOutputSize(m_renderer, &ow, &oh);
+  OutputSize(&ow, &oh);
   const float px = static_cast<float>(wx) * static_cast<float>(ow) / static_cast<float>(ww);
   const float py = static_cast<float>(wy) * static_cast<float>(oh) / static_cast<float>(wh);
   return {px - static_cast<float>(m_viewport.x),
@@ -62,6 +136,7 @@ Vec2 Window::ToScreen(int wx, int wy) const {
 }
 
 void Window::ApplyViewport() {
+  if (!m_renderer) return;
   const SDL_Rect r{m_viewport.x, m_viewport.y, m_viewport.w, m_viewport.h};
   SDL_RenderSetViewport(m_renderer, &r);
 }
@@ -86,6 +161,7 @@ bool Window::PumpEvents(InputState& input) {
       case SDL_QUIT: open = false; break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateViewport();
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) m_presentWhole = true;
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)

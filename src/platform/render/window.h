@@ -2,12 +2,22 @@
 // The game window: resizable, letterboxed to 16:9, fullscreen on F11 or Alt+Enter. It feeds
 // pointer and key events into the engine's input state, in screen pixels of the letterboxed
 // game area (origin bottom left, y up).
+//
+// It draws through the GPU where there is a real one. Where there is none, or the only
+// accelerated renderer is a software rasteriser behind OpenGL, it is drawn in software
+// instead: the frame is drawn off screen and only its changed rectangles are copied to the
+// window, which is faster than the rasteriser and leaves its large libraries unloaded.
+// TAVRIN_RENDERER=gpu or software overrides the choice.
 #include <string>
+#include <vector>
+
+#include "platform/render/display_list.h"
 
 #include "platform/core/engine.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
+struct SDL_Surface;
 
 namespace eng {
 
@@ -24,7 +34,12 @@ class Window {
   bool PumpEvents(InputState& input);
   void ToggleFullscreen();
   [[nodiscard]] SDL_Window* sdlWindow() const { return m_window; }
+  /// The GPU renderer; null when the window is drawn in software.
   [[nodiscard]] SDL_Renderer* renderer() const { return m_renderer; }
+  [[nodiscard]] bool software() const { return m_renderer == nullptr; }
+  /// Software drawing: shows `frame` (the game area) in the window, only `damage` of it when
+  /// given and the window has kept its last picture.
+  void Present(SDL_Surface* frame, const std::vector<PixelRect>* damage);
   /// The letterboxed game area inside the window, in window pixels.
   struct Viewport {
     int x = 0, y = 0, w = 1280, h = 720;
@@ -38,7 +53,10 @@ class Window {
 
  private:
   Vec2 ToScreen(int wx, int wy) const;
+  void OutputSize(int* w, int* h) const;
+  bool ChooseRenderer();
   SDL_Window* m_window = nullptr;
+  bool m_presentWhole = true;  // the window lost its picture (opened, resized, exposed)
   SDL_Renderer* m_renderer = nullptr;
   Viewport m_viewport;
 };

@@ -41,7 +41,9 @@ namespace {
 
 constexpr const char* kAllTime = "all";
 
+// One transaction, so a fresh file costs one write to the disk rather than one per statement.
 constexpr const char* kSchema = R"sql(
+BEGIN;
 CREATE TABLE IF NOT EXISTS leaderboards(id TEXT PRIMARY KEY);
 CREATE TABLE IF NOT EXISTS scores(
   leaderboard TEXT NOT NULL,
@@ -52,6 +54,7 @@ CREATE TABLE IF NOT EXISTS scores(
   seq INTEGER NOT NULL,
   PRIMARY KEY(leaderboard, period, player));
 CREATE INDEX IF NOT EXISTS scores_order ON scores(leaderboard, period, value DESC, seq);
+COMMIT;
 )sql";
 
 std::string OsUserName() {
@@ -137,6 +140,8 @@ struct LocalGameServices::Impl {
     const int rc = check.ok() ? check.Step() : sqlite3_errcode(db);
     if (rc != SQLITE_ROW) return IsTrouble(rc) ? Opened::Failed : Opened::Damaged;
     if (check.Text(0) != "ok") return Opened::Damaged;
+    // A throw-away data folder (solver trials) needs no write forced to the disk.
+    if (Paths::scratchData() && !Exec("PRAGMA synchronous=OFF")) return Opened::Failed;
     if (Exec(kSchema)) return Opened::Ready;
     return IsTrouble(sqlite3_errcode(db)) ? Opened::Failed : Opened::Damaged;
   }

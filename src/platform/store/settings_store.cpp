@@ -202,6 +202,12 @@ OpenOutcome SettingsStore::Impl::TryOpen(const Options& options, std::string& wh
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, static_cast<int>(options.busyTimeout.count()));
 
+    // A throw-away store skips every sync, also those of creating the file and of switching
+    // its journal.
+    if (!options.durable && Exec("PRAGMA synchronous=OFF") != SQLITE_OK) {
+        why = Error();
+        return OpenOutcome::Failed;
+    }
     bool fresh = false;
     if (const OpenOutcome outcome = CheckContent(why, fresh); outcome != OpenOutcome::Ready) {
         return outcome;
@@ -228,7 +234,7 @@ OpenOutcome SettingsStore::Impl::TryOpen(const Options& options, std::string& wh
         eng::log::warn("# settings store {}: write-ahead log unavailable, journal mode is {}",
                      path.string(), journal);
     }
-    if (Exec("PRAGMA synchronous=FULL") != SQLITE_OK) {
+    if (Exec(options.durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF") != SQLITE_OK) {
         why = Error();
         return OpenOutcome::Failed;
     }

@@ -33,6 +33,8 @@ public:
         // For inspecting: the file is only read, never created, changed or moved aside; a
         // damaged or foreign file fails to open with the reason in OpenProblem().
         bool readOnly = false;
+        // False for throw-away stores: writes are not forced to the disk (no fsync).
+        bool durable = true;
     };
 
     // One row as stored, for the command-line inspector. `type` is the stored type text and

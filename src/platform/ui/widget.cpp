@@ -1,8 +1,10 @@
 #include "platform/ui/widget.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "platform/core/component_registry.h"
+#include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/render/camera.h"
 #include "platform/core/screen.h"
@@ -89,6 +91,7 @@ void DrawOverlay(Canvas& canvas, const Camera::View& view, int mask) {
     } else {
       canvas.SetClip(std::nullopt);
     }
+    canvas.SetOwner((static_cast<uint64_t>(it.widget->handleId().slot) << 32) | it.widget->handleId().uid);
     it.widget->DrawWidget(canvas, toPixels * it.widget->transform().localToWorld(), it.widget->color().a * it.node.alpha);
   }
   canvas.SetClip(std::nullopt);
@@ -100,9 +103,28 @@ const bool s_drawerSet = [] {
 }();
 }  // namespace
 
+// The UI roots in the order of the object tree. The render system keeps them in a list; the
+// tree order is only looked up when there are several.
+static std::vector<UIRoot*> RootsInTreeOrder() {
+  RenderSystem* rs = RenderSystem::current();
+  if (!rs) return FindObjectsOfType<UIRoot>();
+  std::vector<UIRoot*> roots;
+  for (OverlayRoot* o : rs->overlayRoots())
+    if (auto* r = dynamic_cast<UIRoot*>(o); r && r->gameObject()->activeInHierarchy()) roots.push_back(r);
+  if (roots.size() < 2) return roots;
+  std::unordered_map<const GameObject*, size_t> tree;
+  size_t next = 0;
+  Engine::current()->ForEachObject([&](GameObject* go) {
+    tree.emplace(go, next++);
+    return true;
+  });
+  std::sort(roots.begin(), roots.end(), [&](UIRoot* a, UIRoot* b) { return tree[a->gameObject()] < tree[b->gameObject()]; });
+  return roots;
+}
+
 void WalkUI(int mask, const std::function<void(const UINode&)>& visit) {
   int order = 0;
-  for (UIRoot* root : FindObjectsOfType<UIRoot>()) {
+  for (UIRoot* root : RootsInTreeOrder()) {
     if (!root->enabled() || !((mask >> root->gameObject()->layer()) & 1)) continue;
     // A root nested in another root's tree is walked with it.
     const Transform* up = root->transform().parent();

@@ -97,13 +97,46 @@ TEST(AudioClipCache, LoadingMakesNothingAndAFileIsMadeOnlyWhenAsked) {
   AudioClip::SetCacheFolder({});
 }
 
-TEST(AudioClipCache, FolderComesFromTheEnvironmentElseTheDataFolder) {
+TEST(AudioClipCache, FolderComesFromTheEnvironmentElseTheBuildElseTheDataFolder) {
   tav::test::Harness h;
+  tav::test::TempDir dir;
   AudioClip::SetCacheFolder({});
   const char* env = std::getenv("TAVRIN_SOUND_CACHE");
   const std::string saved = env ? env : "";
   unsetenv("TAVRIN_SOUND_CACHE");
-  EXPECT_EQ(AudioClip::CacheFolder(), h.dataDir() / "cache" / "sound");
+  const fs::path built = AudioClip::BuiltFolder();
+  ASSERT_FALSE(built.empty()) << "this build names no folder for its clips";
+  EXPECT_TRUE(SoundBank::holdsEveryClip(built)) << "the build did not make every clip in " << built;
+  EXPECT_EQ(AudioClip::CacheFolder(), built);
+
+  // A build folder is used only whole and current: an interrupted build or an older recipe
+  // sends the game to the data folder, where clips are made as needed.
+  const fs::path partial = dir.path() / "partial", stale = dir.path() / "stale", whole = dir.path() / "whole";
+  // Links, not copies: the music alone is tens of megabytes. Changed files are unlinked first,
+  // so the build's own folder is never written through.
+  for (const fs::path& f : {whole, partial, stale}) {
+    fs::create_directory(f);
+    for (const auto& e : fs::directory_iterator(built)) fs::create_symlink(e.path(), f / e.path().filename());
+  }
+  fs::remove(SoundBank::cachedFile(partial, "UI_CLICK"));
+  fs::remove(stale / "ARROW_SHOT.version");
+  std::ofstream(stale / "ARROW_SHOT.version") << "synth 0 recipe 0\n";
+  const struct {
+    fs::path folder;
+    fs::path expected;
+  } cases[] = {
+      {whole, whole},
+      {partial, h.dataDir() / "cache" / "sound"},
+      {stale, h.dataDir() / "cache" / "sound"},
+      {dir.path() / "missing", h.dataDir() / "cache" / "sound"},
+      {{}, h.dataDir() / "cache" / "sound"},
+  };
+  for (const auto& c : cases) {
+    AudioClip::SetBuiltFolder(c.folder);
+    EXPECT_EQ(AudioClip::CacheFolder(), c.expected) << c.folder;
+  }
+  AudioClip::SetBuiltFolder(built);
+
   setenv("TAVRIN_SOUND_CACHE", "/somewhere/shared", 1);
   EXPECT_EQ(AudioClip::CacheFolder(), fs::path("/somewhere/shared"));
   AudioClip::SetCacheFolder("/set/by/code");

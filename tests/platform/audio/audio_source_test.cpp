@@ -285,6 +285,7 @@ TEST(AudioMixer, PlaysLoopsAndStopsOnTheDevice) {
   Engine engine(config);
   engine.CreateScene("Mixer");
   auto* audio = engine.AddSystem(std::make_unique<AudioSystem>(engine));
+  audio->WaitForDevice();
   if (audio->silent()) GTEST_SKIP() << "no sound device here";
 
   const auto loop = AudioClip::Load("ENV_WIND_LOOP");
@@ -302,6 +303,27 @@ TEST(AudioMixer, PlaysLoopsAndStopsOnTheDevice) {
   const int channels = audio->mixerChannels();
   for (int i = 0; i < 10; ++i) voices[i] = audio->Play(loop, {1.0f, false, true});
   EXPECT_EQ(audio->mixerChannels(), channels) << "stopped voices gave their channels back";
+  for (auto v : voices) audio->Stop(v);
+
+  // Music streams on the one music stream: the newer track takes it over and the older voice
+  // ends; effects meanwhile keep their channels.
+  const auto level = AudioClip::Load("Sound/Bgm/Bgm_Level"), bonus = AudioClip::Load("Sound/Bgm/Bgm_Bonus");
+  const auto first = audio->Play(level, {1.0f, false, true});
+  const auto effect = audio->Play(loop, {1.0f, false, true});
+  EXPECT_TRUE(audio->IsPlaying(first));
+  audio->Pause(first, true);
+  EXPECT_FALSE(audio->IsPlaying(first));
+  EXPECT_TRUE(audio->IsPlaying(effect));
+  audio->Pause(first, false);
+  EXPECT_TRUE(audio->IsPlaying(first));
+  const auto second = audio->Play(bonus, {1.0f, false, true});
+  EXPECT_TRUE(audio->IsPlaying(second));
+  EXPECT_FALSE(audio->IsPlaying(first)) << "the older track lost the stream";
+  audio->Stop(first);
+  EXPECT_TRUE(audio->IsPlaying(second)) << "stopping a voice that lost the stream leaves the new track playing";
+  audio->Stop(second);
+  EXPECT_FALSE(audio->IsPlaying(second));
+  EXPECT_TRUE(audio->IsPlaying(effect));
   AudioClip::SetCacheFolder({});
 }
 

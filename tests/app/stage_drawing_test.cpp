@@ -1,0 +1,60 @@
+// A stage in play drawn frame after frame by redrawing only what changed must show exactly
+// the picture a full redraw shows.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "frame/game_settings.h"
+#include "platform/render/render_system.h"
+#include "support/harness.h"
+
+namespace tav::test {
+namespace {
+
+std::vector<uint32_t> Pixels(const SDL_Surface* s) {
+  std::vector<uint32_t> out(static_cast<size_t>(s->w) * static_cast<size_t>(s->h));
+  for (int y = 0; y < s->h; ++y)
+    std::memcpy(&out[static_cast<size_t>(y) * static_cast<size_t>(s->w)], static_cast<const uint8_t*>(s->pixels) + y * s->pitch,
+                static_cast<size_t>(s->w) * 4);
+  return out;
+}
+
+size_t Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  size_t n = 0;
+  for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+  return n;
+}
+
+TEST(StageDrawing, RedrawingTheDamageGivesTheFullRedrawsPixels) {
+  Harness h;
+  GameSettings::STAGE_NO(10);
+  ASSERT_TRUE(h.LoadScene("LevelGame"));
+  auto* rs = h.engine().GetSystem<eng::RenderSystem>();
+  ASSERT_NE(rs, nullptr);
+  rs->drawEveryFrame(true);
+  h.Frames(30);
+  // A shot: the bow draws and turns, the arrow flies, captives swing, labels change.
+  h.Press(300, 420);
+  h.Frames(2);
+  h.Drag(300, 420, 180, 470, 12);
+  int64_t smallest = int64_t{1280} * 720;
+  for (int round = 0; round < 8; ++round) {
+    for (int i = 0; i < 9; ++i) {
+      h.Frames(1);
+      smallest = std::min(smallest, rs->lastDrawnPixels());
+    }
+    ASSERT_NE(rs->surface(), nullptr);
+    const auto kept = Pixels(rs->surface());
+    rs->redrawOnlyDamage(false);
+    rs->DrawFrame();
+    rs->redrawOnlyDamage(true);
+    EXPECT_EQ(Differing(kept, Pixels(rs->surface())), 0u) << "after " << (round + 1) * 9 << " frames of the shot";
+  }
+  // And the damage was really all that was drawn on some frames.
+  EXPECT_LT(smallest, int64_t{1280} * 720 / 4);
+}
+
+}  // namespace
+}  // namespace tav::test
