@@ -322,6 +322,8 @@ void PrefsManager::MUTE_BGM(bool bMute) { (void)Store().SetInt(KEY_MUTE_BGM, bMu
 
 bool PrefsManager::MUTE_SOUND() { return Store().GetInt(KEY_MUTE_SOUND, 0) == 1; }
 void PrefsManager::MUTE_SOUND(bool bMute) { (void)Store().SetInt(KEY_MUTE_SOUND, bMute ? 1 : 0); }
+bool PrefsManager::COACH_HEALTH_SHOWN() { return Store().GetInt(KEY_COACH_HEALTH_SHOWN, 0) == 1; }
+void PrefsManager::COACH_HEALTH_SHOWN(bool bShown) { (void)Store().SetInt(KEY_COACH_HEALTH_SHOWN, bShown ? 1 : 0); }
 
 int PrefsManager::LAST_STAGE() { return Store().GetInt(KEY_LAST_STAGE, 1); }
 void PrefsManager::LAST_STAGE(int nStage) { (void)Store().SetInt(KEY_LAST_STAGE, nStage); }

@@ -40,6 +40,7 @@ class PrefsManager : public eng::Singleton<PrefsManager> {
   static constexpr std::string_view KEY_MUTE_BGM = "muteBGM";
   static constexpr std::string_view KEY_MUTE_SOUND = "muteSound";
   static constexpr std::string_view KEY_LAST_STAGE = "LastStage";
+  static constexpr std::string_view KEY_COACH_HEALTH_SHOWN = "CoachHealthShown";
   static constexpr std::string_view KEY_CLIENT_LAST_LOGIN_DAY = "CLIENT_LAST_LOGIN_DAY";
   static constexpr std::string_view KEY_CLIENT_ADMIN_LOG = "CLIENT_ADMIN_LOG";
   // The older release's keys: read, migrated where noted, never written.
@@ -124,6 +125,9 @@ class PrefsManager : public eng::Singleton<PrefsManager> {
   static void MUTE_BGM(bool bMute);
   [[nodiscard]] static bool MUTE_SOUND();
   static void MUTE_SOUND(bool bMute);
+  // The hint on the captives' health bar has been shown; set once, never cleared.
+  [[nodiscard]] static bool COACH_HEALTH_SHOWN();
+  static void COACH_HEALTH_SHOWN(bool bShown);
   [[nodiscard]] static int LAST_STAGE();
   static void LAST_STAGE(int nStage);
   [[nodiscard]] static bool IS_ADMIN_LOG();

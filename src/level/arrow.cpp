@@ -21,6 +21,8 @@ constexpr float kDefaultMaxDistance = 8;
 constexpr float kFloorY = -5;
 // A board hit counts only this close to the board's centre in x.
 constexpr float kTargetReachX = 1;
+// The thwap into a body sits under the creature's or captive's own cry.
+constexpr float kCreatureHitVolume = 0.6f;
 
 void Play(eSound id) { SoundManager::instance()->PlaySound(id, 1.0f); }
 
@@ -117,15 +119,19 @@ void Arrow::OnCollisionEnter2D(const eng::Collision2D& collision) {
 
 void Arrow::Stick(eng::GameObject* other) {
   if (other->CompareTag("Animal")) {
+    SoundManager::instance()->PlaySound(m_Sound.eSoundCreature, kCreatureHitVolume);
     // The creature decides what becomes of the arrow (it may carry it off).
     other->SendMessage("OnMsgDamageByArrow", gameObject());
     return;
   }
   if (other->CompareTag("Girl")) {
+    SoundManager::instance()->PlaySound(m_Sound.eSoundCreature, kCreatureHitVolume);
     if (eng::GameObject* captive = ParentOf(ParentOf(other))) captive->SendMessage("OnMsgDamageByArrow");
   } else {
     other->SendMessage("OnMsgDamageByArrow");
-    Play(m_Sound.eSoundDefault);
+    Play(other->CompareTag("Wood")    ? m_Sound.eSoundWood
+         : other->CompareTag("Stone") ? m_Sound.eSoundStone
+                                      : m_Sound.eSoundDefault);
   }
   transform().SetParent(&other->transform());
 }

@@ -30,6 +30,10 @@ class Arrow : public eng::Component {
     eSound eSoundDefault = eSound::ARROW_DEFAULT;
     eSound eSoundTeleport = eSound::ARROW_TELEPORT;
     eSound eSoundFruit = eSound::ARROW_FRUIT;  // played by the fruit itself
+    // What sticking into each kind of thing sounds like; eSoundDefault covers the rest.
+    eSound eSoundWood = eSound::ARROW_WOOD;
+    eSound eSoundStone = eSound::ARROW_STONE;
+    eSound eSoundCreature = eSound::ARROW_CREATURE;  // under the creature's or captive's own voice
     template <class V>
     void Fields(V& v) {
       v("eSoundShot", eSoundShot);
@@ -37,6 +41,9 @@ class Arrow : public eng::Component {
       v("eSoundDefault", eSoundDefault);
       v("eSoundTeleport", eSoundTeleport);
       v("eSoundFruit", eSoundFruit);
+      v("eSoundWood", eSoundWood);
+      v("eSoundStone", eSoundStone);
+      v("eSoundCreature", eSoundCreature);
     }
   };
   struct cDebris {

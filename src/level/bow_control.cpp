@@ -10,6 +10,7 @@
 #include "platform/core/log.h"
 #include "platform/core/scene_loader.h"
 #include "platform/core/screen.h"
+#include "platform/core/time.h"
 #include "platform/input/input.h"
 #include "platform/physics/constant_force2d.h"
 #include "platform/physics/physics_world.h"
@@ -186,10 +187,21 @@ void BowControl::Fire(float fDist) {
   if (auto* aim = m_Aim.renderAim.Get())
     aim->color({m_AimOriginalColor.r, m_AimOriginalColor.g, m_AimOriginalColor.b, kDimmedAimAlpha});
   ARROW_CNT(m_nMaxArrow - 1);
-  if (m_nMaxArrow > 0) Invoke("EquipArrow", m_fCoolTime);
+  if (m_nMaxArrow > 0) {
+    Invoke("EquipArrow", m_fCoolTime);
+    m_bReloading = true;
+    m_fReloadStart = eng::Time::time();
+  }
+}
+
+float BowControl::reloadProgress() const {
+  if (!m_bReloading) return 1;
+  if (m_fCoolTime <= 0) return 1;
+  return eng::mathf::Clamp01((eng::Time::time() - m_fReloadStart) / m_fCoolTime);
 }
 
 void BowControl::EquipArrow() {
+  m_bReloading = false;
   m_fDist = STRING_READY;
   if (eng::GameObject* arrow = objEquipArrow.Get()) arrow->SetActive(true);
   if (auto* aim = m_Aim.renderAim.Get()) aim->color(m_AimOriginalColor);

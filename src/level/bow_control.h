@@ -132,6 +132,10 @@ class BowControl : public eng::Component {
   [[nodiscard]] bool dragging() const { return m_bDragging; }
   [[nodiscard]] float arrowForce() const { return m_fArrowForce; }
   [[nodiscard]] float coolTime() const { return m_fCoolTime; }
+  /// An arrow has been shot and the next is not nocked yet.
+  [[nodiscard]] bool reloading() const { return m_bReloading; }
+  /// How far the reload has come, 0 … 1 over the equipped bow's reload time; 1 when none runs.
+  [[nodiscard]] float reloadProgress() const;
   [[nodiscard]] const std::vector<eng::ObjectRef>& trajectoryPoints() const { return m_Trajectory.objPoints; }
 
  private:
@@ -150,6 +154,8 @@ class BowControl : public eng::Component {
   bool m_bAimBackwards = false;
   eng::Ref<LevelStage> m_StageData;
   int m_nMaxArrow = 1000;
+  bool m_bReloading = false;
+  float m_fReloadStart = 0;  // game time of the shot that started the reload
   int m_nTrajectoryPoints = 40;
   cTrajectory m_Trajectory;
 };

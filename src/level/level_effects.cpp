@@ -2,10 +2,15 @@
 
 #include <cmath>
 
+#include "data/prefs_manager.h"
+#include "frame/sound_manager.h"
+#include "level/bow_control.h"
 #include "level/level_game.h"
+#include "level/victim.h"
 #include "platform/core/component_registry.h"
 #include "platform/core/game_object.h"
 #include "platform/core/time.h"
+#include "platform/render/camera.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/ui/widget.h"
 
@@ -65,6 +70,25 @@ void LevelSafeLanding::OnMsgRescued() {
 }
 
 void LevelSafeLanding::OnInvokeSafe() { gameObject()->SendMessage("OnInvokeAngel"); }
+
+void LevelReloadBar::Start() {
+  if (eng::Transform* fill = transform().Find("Fill")) m_fill = eng::ObjectRef(fill->gameObject());
+  Show(false);
+}
+
+void LevelReloadBar::Show(bool on) {
+  if (m_bShown == on) return;
+  m_bShown = on;
+  for (eng::Transform* child : transform().children()) child->gameObject()->SetActive(on);
+}
+
+void LevelReloadBar::Update() {
+  const eng::Transform* parent = transform().parent();
+  const BowControl* bow = parent ? parent->gameObject()->GetComponent<BowControl>() : nullptr;
+  const bool on = bow && bow->reloading();
+  Show(on);
+  if (eng::GameObject* fill = m_fill.Get(); on && fill) fill->transform().localScale({bow->reloadProgress(), 1});
+}
 
 ENG_REGISTER_COMPONENT(LevelSplinterFx);
 ENG_REGISTER_COMPONENT(LevelFloatFx);
@@ -161,6 +185,106 @@ bool LevelRopeFall::resting() const {
 
 ENG_REGISTER_COMPONENT(LevelSafeLanding);
 ENG_REGISTER_COMPONENT(LevelRopeFall);
+void LevelCaptiveFaint::Update() {
+  const Victim* victim = GetComponent<Victim>();
+  if (!victim) return;
+  const bool dead = !victim->alive() && !victim->rescued();
+  if (dead && !m_bFainted) Faint();
+  if (!dead && m_bFainted) Recover();
+  if (!m_bFainted || m_fTime >= fadeSeconds) return;
+  m_fTime += eng::Time::deltaTime();
+  Tint(fadeSeconds > 0 ? eng::mathf::Clamp01(m_fTime / fadeSeconds) : 1.0f);
+}
+
+void LevelCaptiveFaint::Faint() {
+  const Victim* victim = GetComponent<Victim>();
+  m_bFainted = true;
+  m_fTime = 0;
+  m_tinted.clear();
+  eng::GameObject* person = victim->objPerson.Get();
+  std::vector<eng::SpriteRenderer*> sprites;
+  if (person) sprites = person->GetComponentsInChildren<eng::SpriteRenderer>(true);
+  if (eng::GameObject* fill = victim->TimerBar.Get())
+    if (eng::Transform* bar = fill->transform().parent())
+      for (eng::SpriteRenderer* sr : bar->gameObject()->GetComponentsInChildren<eng::SpriteRenderer>(true))
+        sprites.push_back(sr);
+  for (eng::SpriteRenderer* sr : sprites) m_tinted.push_back({eng::ObjectRef(sr->gameObject()), sr->color()});
+  if (eng::SpriteRenderer* head = victim->HeadObj.Get()) {
+    m_strHeadBefore = head->sprite();
+    if (!headFaint.empty()) head->sprite(headFaint);
+  }
+  if (person) m_fRotationBefore = person->transform().localRotation();
+  SoundManager::instance()->PlaySound(eSound::LEVEL_DEATH, 0.7f);
+}
+
+void LevelCaptiveFaint::Recover() {
+  m_bFainted = false;
+  Tint(0);
+  const Victim* victim = GetComponent<Victim>();
+  if (eng::SpriteRenderer* head = victim->HeadObj.Get(); head && head->sprite() == headFaint)
+    head->sprite(m_strHeadBefore);
+  if (eng::GameObject* person = victim->objPerson.Get()) person->transform().localRotation(m_fRotationBefore);
+  m_tinted.clear();
+}
+
+void LevelCaptiveFaint::Tint(float k) {
+  for (const Tinted& t : m_tinted) {
+    eng::GameObject* go = t.object.Get();
+    auto* sr = go ? go->GetComponent<eng::SpriteRenderer>() : nullptr;
+    if (!sr) continue;
+    const eng::Color c = t.original;
+    // Drained of colour: a cool grey a little darker than the colour's own brightness.
+    const float grey = 0.55f * (0.3f * c.r + 0.59f * c.g + 0.11f * c.b) + 0.12f;
+    sr->color(eng::Color::Lerp(c, {grey, grey, grey * 1.08f, c.a}, k));
+  }
+  if (const Victim* victim = GetComponent<Victim>())
+    if (eng::GameObject* person = victim->objPerson.Get())
+      person->transform().localRotation(m_fRotationBefore + limpDegrees * k);
+}
+
+void LevelCoachMark::Start() { Show(false); }
+
+void LevelCoachMark::Show(bool on) {
+  if (m_bShown == on) return;
+  m_bShown = on;
+  for (eng::Transform* child : transform().children()) child->gameObject()->SetActive(on);
+}
+
+void LevelCoachMark::Update() {
+  const LevelGame* game = LevelGame::existing();
+  const bool playing = game && game->IS_PLAYING();
+  if (m_bShown) {
+    m_fTime += eng::Time::deltaTime();
+    const eng::GameObject* bar = m_bar.Get();
+    const bool over = m_fTime >= showSeconds || !playing || !bar || !bar->activeInHierarchy();
+    if (over) {
+      Show(false);
+      return;
+    }
+    const eng::Camera* stage = eng::Camera::main();
+    if (stage) transform().localPosition(eng::ui::ScreenToInterface(stage->WorldToScreenPoint(bar->transform().position())) + offset);
+    return;
+  }
+  if (!playing || PrefsManager::COACH_HEALTH_SHOWN()) return;
+  for (eng::GameObject* go : eng::GameObject::FindGameObjectsWithTag("Victim")) {
+    const Victim* victim = go->GetComponent<Victim>();
+    if (!victim || !victim->alive() || victim->rescued() || victim->HP() >= showBelowHp) continue;
+    const eng::GameObject* fill = victim->TimerBar.Get();
+    const eng::Transform* bar = fill ? fill->transform().parent() : nullptr;
+    if (!bar) continue;
+    m_bar = eng::ObjectRef(bar->gameObject());
+    m_fTime = 0;
+    // Counted as seen at once: a player who quits now has still met it.
+    PrefsManager::COACH_HEALTH_SHOWN(true);
+    Show(true);
+    Update();
+    return;
+  }
+}
+
 ENG_REGISTER_COMPONENT(LevelWindFx);
+ENG_REGISTER_COMPONENT(LevelCaptiveFaint);
+ENG_REGISTER_COMPONENT(LevelCoachMark);
+ENG_REGISTER_COMPONENT(LevelReloadBar);
 
 }  // namespace tav

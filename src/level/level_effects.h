@@ -3,8 +3,10 @@
 // float up and fade, the captive's "safe" moment after her fall, and the wind shown in the
 // interface. They carry no game rules.
 #include "platform/core/component.h"
+#include "platform/core/fields.h"
 #include "platform/core/math.h"
 
+#include <string>
 #include <vector>
 
 namespace tav {
@@ -137,6 +139,87 @@ class LevelRopeFall : public eng::Component {
     bool rest = false;
   };
   std::vector<Piece> m_pieces;
+};
+
+/// A small bar under the bow that fills over the equipped bow's reload time after each shot
+/// and hides once the next arrow is nocked. Sits on a child of the bow; its own children are
+/// the bar, and the one named "Fill" is scaled along x by the progress.
+class LevelReloadBar : public eng::Component {
+  ENG_COMPONENT(LevelReloadBar)
+
+ public:
+  void Start() override;
+  void Update() override;
+
+ private:
+  void Show(bool on);
+  eng::ObjectRef m_fill;
+  bool m_bShown = true;
+};
+
+/// Captive content: the moment she dies her figure fades to grey, her head shows her fainted
+/// and she hangs limp, with a sighing sound, so the loss reads as such before the continue
+/// panel. A revival brings her colours and pose back.
+class LevelCaptiveFaint : public eng::Component {
+  ENG_COMPONENT(LevelCaptiveFaint)
+
+ public:
+  template <class V>
+  void Fields(V& v) {
+    v("headFaint", headFaint);
+    v("fadeSeconds", fadeSeconds);
+    v("limpDegrees", limpDegrees);
+  }
+  std::string headFaint = "characters/captive_head_faint";
+  float fadeSeconds = 0.6f;
+  float limpDegrees = 7;  // how far the figure swings as she goes limp
+
+  void Update() override;
+
+  [[nodiscard]] bool fainted() const { return m_bFainted; }
+
+ private:
+  void Faint();
+  void Recover();
+  void Tint(float k);
+  struct Tinted {
+    eng::ObjectRef object;
+    eng::Color original;
+  };
+  std::vector<Tinted> m_tinted;
+  std::string m_strHeadBefore;
+  float m_fRotationBefore = 0;
+  float m_fTime = 0;
+  bool m_bFainted = false;
+};
+
+/// A one-time hint on the captives' health bar: the first time a captive's health has visibly
+/// run down in play, a bubble points at her bar and says what it means. Shown once per player
+/// (kept in the settings store), and only while play goes on.
+class LevelCoachMark : public eng::Component {
+  ENG_COMPONENT(LevelCoachMark)
+
+ public:
+  template <class V>
+  void Fields(V& v) {
+    v("showBelowHp", showBelowHp);
+    v("showSeconds", showSeconds);
+    v("offset", offset);
+  }
+  float showBelowHp = 0.9f;  // the drain is clear once the bar has lost this much
+  float showSeconds = 4.5f;
+  eng::Vec2 offset{0, -12};  // interface units from the bar's centre to the bubble's pointer
+
+  void Start() override;
+  void Update() override;
+
+  [[nodiscard]] bool showing() const { return m_bShown; }
+
+ private:
+  void Show(bool on);
+  eng::ObjectRef m_bar;  // the health bar pointed at
+  float m_fTime = 0;
+  bool m_bShown = true;
 };
 
 }  // namespace tav

@@ -383,7 +383,7 @@ eng::Task LevelGame::coStars(int nStars) {
     co_await eng::Wait(kStarGapSeconds);
     SetActive(m_Success.objStar[static_cast<size_t>(i)], true);
     const bool perfect = i == 2;
-    SoundManager::instance()->PlaySound(perfect ? eSound::UI_PERFECT : eSound::UI_CLICK, perfect ? 0.4f : 0.6f);
+    SoundManager::instance()->PlaySound(perfect ? eSound::LEVEL_STAR_LAST : eSound::LEVEL_STAR, 0.6f);
   }
 }
 

@@ -72,7 +72,7 @@ void Victim::OnMsgRescued() {
   const eng::SpriteRenderer* head = HeadObj.Get();
   eng::Instantiate(TemplateRescued, head ? head->transform().position() : transform().position(), 0.0f,
                    transform().parent());
-  SoundManager::instance()->PlaySound(eSound::UI_READY, 0.5f);
+  SoundManager::instance()->PlaySound(eSound::LEVEL_RESCUE, 0.5f);
   ReleaseRopes();
 }
 

@@ -4,6 +4,7 @@
 
 #include "data/prefs_manager.h"
 #include "frame/sound_manager.h"
+#include "platform/audio/sound_bank.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_loader.h"
@@ -38,10 +39,14 @@ class SoundManagerTest : public testing::Test {
 };
 
 TEST_F(SoundManagerTest, ClipListNamesEveryEffectByItsId) {
-  ASSERT_EQ(sm->audioClips.size(), 24u);
-  for (int i = 0; i < 24; ++i) {
+  const size_t ids = std::size(eng::EnumNames<eSound>::names);
+  ASSERT_EQ(sm->audioClips.size(), ids);
+  for (size_t i = 0; i < ids; ++i) {
     const std::string_view name = eng::EnumNames<eSound>::names[i];
-    EXPECT_EQ(sm->audioClips[static_cast<size_t>(i)], name) << i;
+    EXPECT_EQ(sm->audioClips[i], name) << i;
+    if (!name.empty()) {
+      EXPECT_TRUE(eng::SoundBank::hasClip(name)) << name << " has no recipe";
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 // sequence with one more try, pause, stage changes and the leaderboard submission rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "frame/game_settings.h"
 #include "frame/global.h"
 #include "frame/msg_box.h"
+#include "frame/sound_manager.h"
 #include "level/arrow.h"
 #include "level/bow_control.h"
 #include "level/level_game.h"
@@ -22,6 +24,7 @@
 #include "platform/core/scene.h"
 #include "platform/core/scene_loader.h"
 #include "platform/core/time.h"
+#include "platform/render/sprite_renderer.h"
 #include "platform/services/scripted_services.h"
 #include "platform/services/services.h"
 #include "platform/store/settings_store.h"
@@ -621,6 +624,113 @@ TEST_F(LevelGameTest, AdminPanelOnlyInTheAdminView) {
   h().Frames(3);
   Global::IS_ADMIN_VIEW(false);
   EXPECT_EQ(GameSettings::STAGE_NO(), 6);
+}
+
+}  // namespace
+}  // namespace tav::test
+
+namespace tav::test {
+namespace {
+
+// A full draw and release on the play field, as a player would shoot: down into the ground
+// before the captive, so the stage goes on.
+void DragToShoot(Harness& h) { h.Drag(400, 400, 280, 300); }
+
+TEST_F(LevelGameTest, TheBowStaysQuietBehindTheResultPanels) {
+  struct Case {
+    const char* panel;
+    bool win;
+  };
+  for (const Case c : {Case{kSuccess, true}, Case{kContinue, false}}) {
+    Fresh();
+    Open({.stageNo = 2, .arrows = 3});
+    if (c.win) {
+      Win(0.9f);
+    } else {
+      victim(1)->HP(0.1f);
+      victim(1)->OnMsgDamageByArrow();  // she dies with every arrow still in the quiver
+      h().Seconds(kSettled);
+    }
+    ASSERT_TRUE(shown(c.panel)) << c.panel;
+    h().Press(400, 400);
+    h().Seconds(0.1);
+    h().Move(250, 430);
+    h().Seconds(0.1);
+    EXPECT_FALSE(bow()->dragging()) << c.panel;
+    EXPECT_LE(bow()->draw(), bow()->STRING_READY) << c.panel;
+    h().Release();
+    h().Seconds(0.5);
+    EXPECT_EQ(bow()->ARROW_CNT(), 3) << c.panel;
+    EXPECT_TRUE(eng::GameObject::FindGameObjectsWithTag("Arrow").empty()) << c.panel;
+  }
+}
+
+TEST_F(LevelGameTest, TheReloadBarFillsOverTheBowsReloadTimeThenHides) {
+  Open({.stageNo = 2, .arrows = 3});
+  eng::GameObject* bar = h().Find("Bow/Reload");
+  ASSERT_NE(bar, nullptr);
+  eng::Transform* fillAt = bar->transform().Find("Fill");
+  ASSERT_NE(fillAt, nullptr);
+  eng::GameObject* fill = fillAt->gameObject();
+  EXPECT_FALSE(fill->activeInHierarchy());
+  DragToShoot(h());
+  ASSERT_TRUE(h().RunUntil([&] { return bow()->reloading(); }, 1.0));
+  const float shotAt = eng::Time::time();
+  ASSERT_EQ(bow()->ARROW_CNT(), 2);
+  const float cool = bow()->coolTime();
+  ASSERT_GT(cool, 0.2f);
+  ASSERT_TRUE(h().RunUntil([&] { return eng::Time::time() >= shotAt + cool / 2; }, cool));
+  EXPECT_TRUE(fill->activeInHierarchy());
+  EXPECT_NEAR(fill->transform().localScale().x, 0.5f, 0.1f);
+  h().Seconds(cool / 2 + 0.1);
+  EXPECT_FALSE(bow()->reloading());
+  EXPECT_FALSE(fill->activeInHierarchy());
+  // The last arrow starts no reload: nothing is coming.
+  bow()->ARROW_CNT(1);
+  DragToShoot(h());
+  h().Seconds(0.1);
+  ASSERT_EQ(bow()->ARROW_CNT(), 0);
+  EXPECT_FALSE(bow()->reloading());
+}
+
+TEST_F(LevelGameTest, ADyingCaptiveFaintsGreyWithASoundAndRecoversOnRevival) {
+  Open({.stageNo = 2});
+  eng::GameObject* body = h().Find("StageData/Captive_1/Person/Body");
+  ASSERT_NE(body, nullptr);
+  auto* sprite = body->GetComponent<eng::SpriteRenderer>();
+  const eng::Color before = sprite->color();
+  victim(1)->HP(0.1f);
+  victim(1)->OnMsgDamageByArrow();
+  h().Seconds(0.8);
+  const eng::Color grey = sprite->color();
+  EXPECT_NEAR(grey.r, grey.g, 0.02f);
+  EXPECT_LT(grey.r, 0.8f);
+  EXPECT_EQ(victim(1)->HeadObj.Get()->sprite(), "characters/captive_head_faint");
+  const auto& channels = SoundManager::instance()->channels();
+  EXPECT_TRUE(std::any_of(channels.begin(), channels.end(), [](const auto& a) { return a.eId == eSound::LEVEL_DEATH; }));
+  victim(1)->Revival();
+  h().Seconds(0.1);
+  EXPECT_EQ(sprite->color(), before);
+  EXPECT_NE(victim(1)->HeadObj.Get()->sprite(), "characters/captive_head_faint");
+}
+
+TEST_F(LevelGameTest, TheHealthHintWaitsForTheDrainShowsOnceAndIsRemembered) {
+  Open({.stageNo = 2});
+  eng::GameObject* coach = h().Find("UI/CoachHealth");
+  ASSERT_NE(coach, nullptr);
+  eng::Transform* bubbleAt = coach->transform().Find("Bubble");
+  ASSERT_NE(bubbleAt, nullptr);
+  eng::GameObject* bubble = bubbleAt->gameObject();
+  h().Seconds(1.0);
+  EXPECT_FALSE(bubble->activeInHierarchy());
+  EXPECT_FALSE(PrefsManager::COACH_HEALTH_SHOWN());
+  ASSERT_TRUE(h().RunUntil([&] { return bubble->activeInHierarchy(); }, 5.0));
+  EXPECT_LT(victim(1)->HP(), 0.9f);
+  EXPECT_TRUE(PrefsManager::COACH_HEALTH_SHOWN());
+  ASSERT_TRUE(h().RunUntil([&] { return !bubble->activeInHierarchy(); }, 6.0));
+  victim(1)->HP(0.5f);
+  h().Seconds(1.0);
+  EXPECT_FALSE(bubble->activeInHierarchy());
 }
 
 }  // namespace

@@ -55,12 +55,15 @@ class Shot {
   SDL_Surface* m_s = nullptr;
 };
 
-// One headless run of the stage, its last frame written to `png`.
-void Capture(int stage, const std::string& size, const std::filesystem::path& png, const TempDir& dir) {
-  const std::string cmd = std::string(TAVRIN_BINARY) + " --headless --data-dir " +
-                          (dir.path() / ("data-" + std::to_string(stage) + "-" + size)).string() +
+// One headless run of the stage, its last frame written to `png`. Runs with the same `data`
+// name share their progress.
+void Capture(int stage, const std::string& size, const std::filesystem::path& png, const TempDir& dir,
+             double seconds = 1, const std::string& data = "") {
+  const std::string folder = data.empty() ? "data-" + std::to_string(stage) + "-" + size : data;
+  const std::string cmd = std::string(TAVRIN_BINARY) + " --headless --data-dir " + (dir.path() / folder).string() +
                           " --scene LevelGame --stage " + std::to_string(stage) + " --size " + size +
-                          " --seconds 1 --screenshot " + png.string() + " >/dev/null 2>&1";
+                          " --seconds " + std::to_string(seconds) + " --screenshot " + png.string() +
+                          " >/dev/null 2>&1";
   const int rc = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << cmd;
 }
@@ -95,6 +98,43 @@ TEST(LevelLooks, TheGroundReachesTheBottomEdgeAtEveryWindowSize) {
     const int rows = 3;
     const int brown = shot.Count(0, shot.h() - rows, shot.w(), shot.h(), soil);
     EXPECT_GE(brown, shot.w() * rows * 95 / 100) << size;
+  }
+}
+
+// The top bar sits inside the screen at every shape of it: the arrow counter's dark plate in
+// the top-left corner, the pause button's blue in the top-right one.
+TEST(LevelLooks, TheTopBarStaysOnScreenAtEveryWindowSize) {
+  TempDir dir;
+  for (const char* size : {"1000x720", "1280x720", "1280x1000", "1600x720"}) {
+    const auto png = dir.path() / (std::string("bar-") + size + ".png");
+    Capture(1, size, png, dir);
+    Shot shot(png);
+    ASSERT_TRUE(shot.ok());
+    const auto near = [](Rgb p, int r, int g, int b) { return std::abs(p.r - r) + std::abs(p.g - g) + std::abs(p.b - b) < 30; };
+    const int plate = shot.Count(0, 0, 130, 90, [&](Rgb p) { return near(p, 0x2A, 0x27, 0x44) || near(p, 0x3D, 0x3A, 0x5C); });
+    const int pause = shot.Count(shot.w() - 110, 0, shot.w(), 110, [&](Rgb p) { return near(p, 0x25, 0x74, 0xBF) || near(p, 0x3D, 0xA5, 0xF4); });
+    EXPECT_GT(plate, 2000) << size;
+    EXPECT_GT(pause, 1500) << size;
+  }
+}
+
+// The hint on the health bar appears once the drain shows, and never again for that player.
+TEST(LevelLooks, TheHealthHintShowsOnceAPlayer) {
+  TempDir dir;
+  const auto cream = [](Rgb p) { return std::abs(p.r - 0xFF) + std::abs(p.g - 0xF6) + std::abs(p.b - 0xD8) < 12; };
+  // Under the captive of the first stage.
+  const auto bubble = [&](const Shot& shot) { return shot.Count(760, 500, 1180, 600, cream); };
+  struct Case {
+    double seconds;
+    bool shown;
+  };
+  // Too early, then due (kept as seen), then the same player again.
+  for (const Case c : {Case{1.5, false}, Case{4.5, true}, Case{4.5, false}}) {
+    const auto png = dir.path() / ("hint-" + std::to_string(c.seconds) + ".png");
+    Capture(1, "1280x720", png, dir, c.seconds, "one-player");
+    Shot shot(png);
+    ASSERT_TRUE(shot.ok());
+    EXPECT_EQ(bubble(shot) > 8000, c.shown) << c.seconds << " s: " << bubble(shot);
   }
 }
 

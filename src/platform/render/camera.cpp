@@ -63,7 +63,13 @@ Camera* Camera::ui() {
   return found;
 }
 
-Camera::View Camera::view() const { return {transform().position(), orthographicSize}; }
+Camera::View Camera::view() const {
+  // A screen narrower than 16:9 (a 4:3 window, a tall phone) shows more height rather than cut
+  // the sides, so the whole 16:9 reference area stays in sight; a wider one shows more width.
+  constexpr float kReferenceAspect = 16.0f / 9.0f;
+  const float size = std::max(orthographicSize, orthographicSize * kReferenceAspect / Aspect());
+  return {transform().position(), size};
+}
 
 Vec2 Camera::WorldToViewportPoint(Vec2 w) const {
   const View v = view();

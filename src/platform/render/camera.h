@@ -4,6 +4,9 @@
 // centre (orthographicSize 360). Cameras draw in order of depth, lower first, each the
 // renderers whose layer is in its cullingMask.
 //
+// Whatever the screen's shape, the 16:9 area of that height stays in sight: narrower screens
+// see more above and below instead (view() answers the height actually shown).
+//
 // Coordinates: viewport 0..1 from the bottom-left of the game area; screen = pixels of the
 // game area, origin bottom left, y up (as Input::mousePosition).
 #include <vector>

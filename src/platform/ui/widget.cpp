@@ -145,6 +145,13 @@ Vec2 ScreenToInterface(Vec2 s) {
   return {v.center.x + (vp.x - 0.5f) * 2 * v.size * aspect, v.center.y + (vp.y - 0.5f) * 2 * v.size};
 }
 
+Rect VisibleInterface() {
+  const Camera::View v = InterfaceView();
+  const float aspect = static_cast<float>(Screen::width()) / static_cast<float>(std::max(Screen::height(), 1));
+  const float w = 2 * v.size * aspect, h = 2 * v.size;
+  return {v.center.x - w / 2, v.center.y - h / 2, w, h};
+}
+
 Vec2 InterfaceToScreen(Vec2 p) {
   const Camera::View v = InterfaceView();
   const float aspect = static_cast<float>(Screen::width()) / static_cast<float>(std::max(Screen::height(), 1));

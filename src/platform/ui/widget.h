@@ -88,6 +88,9 @@ namespace ui {
 /// default interface view when there is none).
 [[nodiscard]] Vec2 ScreenToInterface(Vec2 screen);
 [[nodiscard]] Vec2 InterfaceToScreen(Vec2 ui);
+/// The interface rectangle the screen shows now: 1280 × 720 on a 16:9 screen, wider or taller
+/// on others (never less than the reference area).
+[[nodiscard]] Rect VisibleInterface();
 }  // namespace ui
 
 }  // namespace eng

@@ -35,6 +35,9 @@ const ClipExpectation kClips[] = {
     {"ENV_WATER_SPLASH", 0.4, 2.0},   {"EXPLODE", 0.8, 3.0},          {"ARROW_SHOT", 0.15, 0.8},
     {"ARROW_ROPE", 0.1, 0.8},         {"ARROW_TELEPORT", 0.3, 1.5},   {"ARROW_FRUIT", 0.1, 0.8},
     {"ARROW_DEFAULT", 0.1, 0.8},      {"BOW_PULLBACK", 0.3, 0.8},     {"BOW_PULLBACK_2SEC", 1.99, 2.01},
+    {"ARROW_WOOD", 0.1, 0.5},         {"ARROW_STONE", 0.1, 0.6},      {"ARROW_CREATURE", 0.1, 0.4},
+    {"LEVEL_RESCUE", 0.3, 1.2},       {"LEVEL_STAR", 0.2, 0.8},       {"LEVEL_STAR_LAST", 0.3, 1.2},
+    {"LEVEL_DEATH", 0.6, 1.6},
     {"Cry_1", 0.2, 1.2},              {"Cry_2", 0.2, 1.2},            {"Cry_3", 0.2, 1.2},
     {"Bgm_Level", 60.0, 90.0},        {"Bgm_Bonus", 60.0, 90.0},      {"Bgm_Special", 60.0, 90.0},
 };

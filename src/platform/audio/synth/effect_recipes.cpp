@@ -478,6 +478,102 @@ PcmBuffer bowPullback2Sec()
     return oneShot(std::move(clip), 0.75f);
 }
 
+PcmBuffer arrowWood()
+{
+    // A hollow knock: the plank rings low and short around the tip.
+    PcmBuffer clip = PcmBuffer::mono(0.35);
+    mixInto(clip, noiseBand(0.03, FilterType::BandPass, 1.5, 111, [](double) { return 1200.0; },
+                            [](double t) { return 1.2f * expDecay(t, 0.006); }),
+            0);
+    mixInto(clip, struck(140.0, 0.3, {{1.0, 1.0f, 0.07}, {2.7, 0.45f, 0.03}, {5.1, 0.2f, 0.012}}), 0, 0.9f);
+    return oneShot(std::move(clip), 0.85f);
+}
+
+PcmBuffer arrowStone()
+{
+    // A hard clack and the iron tip's bright ring, with grit falling away.
+    PcmBuffer clip = PcmBuffer::mono(0.45);
+    mixInto(clip, noiseBand(0.02, FilterType::HighPass, 0.7, 121, [](double) { return 3500.0; },
+                            [](double t) { return expDecay(t, 0.003); }),
+            0);
+    mixInto(clip, struck(1870.0, 0.4, {{1.0, 1.0f, 0.09}, {2.76, 0.6f, 0.05}, {4.2, 0.3f, 0.03}}), 0, 0.45f);
+    mixAt(clip, noiseBand(0.25, FilterType::BandPass, 1.2, 122, [](double) { return 5200.0; },
+                          [](double t) { return 0.25f * expDecay(t, 0.06); }),
+          0.03);
+    return oneShot(std::move(clip), 0.8f);
+}
+
+PcmBuffer arrowCreature()
+{
+    // A soft, dull thwap: something alive, not wood or stone.
+    PcmBuffer clip = PcmBuffer::mono(0.25);
+    mixInto(clip, tone(0.2, Wave::Sine, [](double t) { return Sweep{210.0, 90.0, 0.08}.at(t); },
+                       [](double t) { return expDecay(t, 0.035); }),
+            0);
+    mixInto(clip, noiseBand(0.08, FilterType::LowPass, 0.7, 131, [](double) { return 900.0; },
+                            [](double t) { return 0.9f * expDecay(t, 0.015); }),
+            0);
+    return oneShot(std::move(clip), 0.8f);
+}
+
+PcmBuffer levelRescue()
+{
+    // Free! A quick upward leap of two bells and a warm chord under them.
+    PcmBuffer clip = PcmBuffer::mono(0.9);
+    const Instrument bell = glockenspiel();
+    const Instrument bar = marimba();
+    mixAt(clip, note(bell, "G5", 0.15, 0.7f, 141), 0.0);
+    mixAt(clip, note(bell, "D6", 0.5, 0.8f, 142), 0.09);
+    for (const char* n : {"G4", "B4", "D5"}) {
+        mixAt(clip, note(bar, n, 0.4, 0.45f, 143), 0.09);
+    }
+    return oneShot(withEcho(std::move(clip), 0.12, 0.25f, 0.2f), 0.75f);
+}
+
+namespace {
+
+// A star lands in its socket: a soft thump under a bell, higher for later stars.
+PcmBuffer starLanding(const char* pitch, float sparkle, std::uint32_t seed)
+{
+    PcmBuffer clip = PcmBuffer::mono(0.7);
+    mixInto(clip, kickDrum(110.0)(Voice{0.0, 0.0, 0.5f, seed}), 0);
+    mixAt(clip, note(glockenspiel(), pitch, 0.45, 0.8f, seed + 1), 0.01);
+    if (sparkle > 0) {
+        Noise dice(seed + 2);
+        const Instrument bell = glockenspiel();
+        for (int i = 0; i < 4; ++i) {
+            const double hz = noteHz(91 + 2 * static_cast<int>(dice.uniform(0, 5)));
+            mixAt(clip, bell(Voice{hz, 0.15, sparkle, seed + 3u + i}), 0.08 + 0.06 * i);
+        }
+    }
+    return clip;
+}
+
+} // namespace
+
+PcmBuffer levelStar() { return oneShot(starLanding("E6", 0.0f, 151), 0.7f); }
+
+PcmBuffer levelStarLast() { return oneShot(withEcho(starLanding("C7", 0.35f, 161), 0.1, 0.3f, 0.25f), 0.8f); }
+
+PcmBuffer levelDeath()
+{
+    // The captive faints: a sighing voice that sinks, over a low, fading bell.
+    PcmBuffer clip = PcmBuffer::mono(1.3);
+    VocalSpec sigh;
+    sigh.seconds = 0.8;
+    sigh.pitch = [](double t) { return Sweep{520.0, 230.0, 0.8}.at(t); };
+    sigh.from = kVowelA;
+    sigh.to = kVowelU;
+    sigh.vowelBlend = [](double t) { return t / 0.8; };
+    sigh.formantScale = 1.2;
+    sigh.envelope = Adsr{0.03, 0.2, 0.6f, 0.3};
+    sigh.breath = 0.35f;
+    sigh.seed = 171;
+    mixInto(clip, vocal(sigh), 0, 0.8f);
+    mixAt(clip, struck(noteHz(noteNumber("D3")), 1.1, {{1.0, 1.0f, 0.5}, {2.0, 0.3f, 0.25}}), 0.25, 0.6f);
+    return oneShot(std::move(clip), 0.75f);
+}
+
 namespace {
 
 // The captives are small and frightened: a high, bright voice.

@@ -52,6 +52,13 @@ namespace recipe {
 [[nodiscard]] PcmBuffer arrowDefault();
 [[nodiscard]] PcmBuffer bowPullback();
 [[nodiscard]] PcmBuffer bowPullback2Sec();
+[[nodiscard]] PcmBuffer arrowWood();
+[[nodiscard]] PcmBuffer arrowStone();
+[[nodiscard]] PcmBuffer arrowCreature();
+[[nodiscard]] PcmBuffer levelRescue();
+[[nodiscard]] PcmBuffer levelStar();
+[[nodiscard]] PcmBuffer levelStarLast();
+[[nodiscard]] PcmBuffer levelDeath();
 
 // The captives' cries when an arrow hits them
 [[nodiscard]] PcmBuffer cryOuch();
