@@ -12,8 +12,8 @@
 
 #include "data/prefs_manager.h"
 #include "data/prefs_store.h"
-#include "frame/config.h"
-#include "frame/game_settings.h"
+#include "base/config.h"
+#include "base/game_settings.h"
 #include "platform/core/launch.h"
 #include "platform/core/resources.h"
 

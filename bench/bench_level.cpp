@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "app/app.h"
-#include "frame/game_settings.h"
+#include "base/game_settings.h"
 #include "frame/global.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"

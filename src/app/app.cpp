@@ -15,8 +15,8 @@
 
 #include "app/autoplay.h"
 #include "data/prefs_cli.h"
-#include "frame/config.h"
-#include "frame/game_settings.h"
+#include "base/config.h"
+#include "base/game_settings.h"
 #include "platform/services/services.h"
 #include "promo/service_settings.h"
 #include "platform/core/data_limits.h"

@@ -9,7 +9,7 @@
 #include "data/data_manager.h"
 #include "data/prefs_manager.h"
 #include "frame/common_manager.h"
-#include "frame/game_settings.h"
+#include "base/game_settings.h"
 #include "frame/global.h"
 #include "frame/msg_box.h"
 #include "frame/sound_manager.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "content/table_rows.h"
-#include "frame/game_settings.h"
+#include "base/game_settings.h"
 #include "platform/core/singleton.h"
 
 namespace tav {

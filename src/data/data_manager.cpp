@@ -5,7 +5,7 @@
 
 #include "data/data_clock.h"
 #include "data/prefs_manager.h"
-#include "frame/notice.h"
+#include "base/notice.h"
 #include "platform/core/component_registry.h"
 #include "platform/core/log.h"
 #include "platform/core/resources.h"

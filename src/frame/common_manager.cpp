@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include "data/prefs_manager.h"
-#include "frame/game_settings.h"
-#include "frame/define.h"
+#include "base/game_settings.h"
+#include "base/define.h"
 #include "frame/global.h"
 #include "frame/msg_box.h"
 #include "platform/core/component_registry.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "frame/define.h"
+#include "base/define.h"
 #include "platform/core/event.h"
 #include "platform/core/fields.h"
 #include "platform/core/singleton.h"

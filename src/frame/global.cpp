@@ -2,8 +2,8 @@
 
 #include "content/table_manager.h"
 #include "data/prefs_manager.h"
-#include "frame/define.h"
-#include "frame/game_settings.h"
+#include "base/define.h"
+#include "base/game_settings.h"
 #include "platform/core/component_registry.h"
 #include "platform/core/log.h"
 #include "platform/core/resources.h"

@@ -4,8 +4,8 @@
 
 #include "content/game_string.h"
 #include "frame/common_manager.h"
-#include "frame/define.h"
-#include "frame/notice.h"
+#include "base/define.h"
+#include "base/notice.h"
 #include "platform/core/component_registry.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"

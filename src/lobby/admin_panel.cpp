@@ -2,8 +2,8 @@
 
 #include "data/data_manager.h"
 #include "data/prefs_manager.h"
-#include "frame/config.h"
-#include "frame/game_settings.h"
+#include "base/config.h"
+#include "base/game_settings.h"
 #include "frame/global.h"
 #include "platform/core/component_registry.h"
 #include "platform/core/log.h"

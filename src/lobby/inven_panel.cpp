@@ -6,7 +6,7 @@
 #include "data/data_manager.h"
 #include "data/prefs_manager.h"
 #include "frame/msg_box.h"
-#include "frame/notice.h"
+#include "base/notice.h"
 #include "lobby/lobby_manager.h"
 #include "lobby/numbered.h"
 #include "platform/core/component_registry.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "frame/define.h"
+#include "base/define.h"
 #include "platform/core/event.h"
 #include "platform/core/singleton.h"
 #include "platform/services/ad_network.h"

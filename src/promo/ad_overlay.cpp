@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "frame/define.h"
+#include "base/define.h"
 #include "platform/core/component_registry.h"
 #include "platform/core/layers.h"
 #include "platform/services/services.h"

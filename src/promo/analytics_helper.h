@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/game_settings.h"
+#include "base/game_settings.h"
 #include "platform/services/analytics.h"
 
 namespace tav {

@@ -10,7 +10,7 @@
 //                                    the file providers); it then serves the four above it too
 // Relative picture folders lie under the resources folder, a relative analytics file under the
 // data folder. The app installs the result with eng::Services::InstallDefaults.
-#include "frame/config.h"
+#include "base/config.h"
 #include "platform/services/services.h"
 
 namespace tav {

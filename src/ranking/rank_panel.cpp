@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "data/data_manager.h"
-#include "frame/notice.h"
+#include "base/notice.h"
 #include "platform/core/component_registry.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"

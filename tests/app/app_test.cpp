@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "platform/core/resources.h"
+#include "platform/input/input.h"
 #include "support/harness.h"
 
 namespace {

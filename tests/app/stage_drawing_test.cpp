@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "frame/game_settings.h"
+#include "base/game_settings.h"
 #include "platform/render/render_system.h"
 #include "support/harness.h"
 

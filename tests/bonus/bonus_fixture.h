@@ -11,7 +11,7 @@
 #include "bonus/bonus_game.h"
 #include "content/table_manager.h"
 #include "frame/common_manager.h"
-#include "frame/game_settings.h"
+#include "base/game_settings.h"
 #include "frame/global.h"
 #include "level/arrow.h"
 #include "platform/core/engine.h"

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "data/prefs_manager.h"
-#include "frame/notice.h"
+#include "base/notice.h"
 #include "platform/core/engine.h"
 #include "player_data_fixture.h"
 

@@ -9,7 +9,7 @@
 
 #include "data/data_clock.h"
 #include "data/prefs_store.h"
-#include "frame/config.h"
+#include "base/config.h"
 #include "platform/core/launch.h"
 #include "platform/core/resources.h"
 #include "platform/device/clock.h"

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "data/prefs_store.h"
-#include "frame/config.h"
-#include "frame/game_settings.h"
+#include "base/config.h"
+#include "base/game_settings.h"
 #include "platform/core/launch.h"
 #include "player_data_fixture.h"
 

@@ -6,7 +6,7 @@
 
 #include "frame/global.h"
 #include "frame/msg_box.h"
-#include "frame/notice.h"
+#include "base/notice.h"
 #include "platform/core/component_registry.h"
 #include "platform/core/engine.h"
 #include "platform/core/launch.h"

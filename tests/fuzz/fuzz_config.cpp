@@ -1,5 +1,5 @@
 // The configuration file: a deployment's file over the shipped defaults, read key by key.
-#include "frame/config.h"
+#include "base/config.h"
 #include "fuzz.h"
 #include "platform/core/resources.h"
 #include "promo/service_settings.h"

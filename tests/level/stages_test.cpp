@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/game_settings.h"
+#include "base/game_settings.h"
 #include "frame/global.h"
 #include "level/arrow.h"
 #include "level/bow_control.h"

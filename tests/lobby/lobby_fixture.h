@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "data/prefs_manager.h"
-#include "frame/game_settings.h"
-#include "frame/notice.h"
+#include "base/game_settings.h"
+#include "base/notice.h"
 #include "platform/core/event.h"
 #include "platform/core/game_object.h"
 #include "platform/services/scripted_services.h"

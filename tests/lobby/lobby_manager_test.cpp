@@ -4,8 +4,8 @@
 
 #include "data/prefs_manager.h"
 #include "frame/common_manager.h"
-#include "frame/define.h"
-#include "frame/game_settings.h"
+#include "base/define.h"
+#include "base/game_settings.h"
 #include "frame/global.h"
 #include "frame/msg_box.h"
 #include "lobby/lobby_fixture.h"

@@ -4,7 +4,7 @@
 
 #include "data/prefs_manager.h"
 #include "frame/common_manager.h"
-#include "frame/game_settings.h"
+#include "base/game_settings.h"
 #include "frame/global.h"
 #include "lobby/lobby_fixture.h"
 #include "lobby/lobby_manager.h"

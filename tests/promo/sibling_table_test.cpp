@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/config.h"
+#include "base/config.h"
 #include "platform/core/launch.h"
 #include "platform/core/log.h"
 #include "promo/promo_manager.h"

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "data/prefs_manager.h"
-#include "frame/config.h"
-#include "frame/notice.h"
+#include "base/config.h"
+#include "base/notice.h"
 #include "ranking/ranking_fixture.h"
 
 namespace tav {

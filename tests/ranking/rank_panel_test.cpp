@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "data/prefs_manager.h"
-#include "frame/define.h"
-#include "frame/notice.h"
+#include "base/define.h"
+#include "base/notice.h"
 #include "platform/core/game_object.h"
 #include "platform/core/launch.h"
 #include "platform/device/network.h"

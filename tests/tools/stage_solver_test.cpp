@@ -14,7 +14,7 @@
 
 #include "app/app.h"
 #include "app/autoplay.h"
-#include "frame/game_settings.h"
+#include "base/game_settings.h"
 #include "level/level_game.h"
 #include "platform/core/resources.h"
 #include "support/harness.h"

@@ -25,7 +25,7 @@
 #include "platform/core/scene.h"
 #include "platform/core/start_request.h"
 #include "platform/core/time.h"
-#include "platform/input/input.h"
+#include "platform/core/input_state.h"
 
 namespace eng {
 

@@ -1,6 +1,6 @@
-#include "frame/define.h"
+#include "base/define.h"
 
-#include "frame/config.h"
+#include "base/config.h"
 
 namespace tav {
 

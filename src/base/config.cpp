@@ -1,4 +1,4 @@
-#include "frame/config.h"
+#include "base/config.h"
 
 #include <cstdlib>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "frame/game_settings.h"
+#include "base/game_settings.h"
 
 #include <string>
 #include <vector>
