@@ -15,7 +15,9 @@ class Spinner : public eng::Component {
   void Update() override { angle += 1.0f; }
   float angle = 0;
   template <class V>
-  void Fields(V& v) { v("angle", angle); }
+  void Fields(V& v) {
+    v("angle", angle);
+  }
 };
 ENG_REGISTER_COMPONENT(Spinner);
 
@@ -34,8 +36,8 @@ void BM_FrameWithUpdaters(benchmark::State& state) {
   for (int i = 0; i < n; ++i) eng::GameObject::Create("o")->AddComponent<Spinner>();
   engine.Frame();  // everything started
   for (auto _ : state) engine.Frame();
-  state.counters["ns_per_component"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_component"] = benchmark::Counter(static_cast<double>(state.iterations()) * n,
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FrameWithUpdaters)->Arg(10000);
 

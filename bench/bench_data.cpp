@@ -10,10 +10,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "data/prefs_manager.h"
-#include "data/prefs_store.h"
 #include "base/config.h"
 #include "base/game_settings.h"
+#include "data/prefs_manager.h"
+#include "data/prefs_store.h"
 #include "platform/core/launch.h"
 #include "platform/core/resources.h"
 

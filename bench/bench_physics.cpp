@@ -67,10 +67,14 @@ struct Wall {
   bool trigger;
 };
 constexpr Wall kWalls[] = {
-    {0, -kHalfH - 0.5f, 2 * kHalfW + 2, 1, false}, {0, kHalfH + 0.5f, 2 * kHalfW + 2, 1, false},
-    {-kHalfW - 0.5f, 0, 1, 2 * kHalfH, false},     {kHalfW + 0.5f, 0, 1, 2 * kHalfH, false},
-    {-4, 0, 0.05f, 6, true},                       {4, 0, 0.05f, 6, true},
-    {0, 2, 10, 0.05f, true},                       {0, -2, 10, 0.05f, true},
+    {0, -kHalfH - 0.5f, 2 * kHalfW + 2, 1, false},
+    {0, kHalfH + 0.5f, 2 * kHalfW + 2, 1, false},
+    {-kHalfW - 0.5f, 0, 1, 2 * kHalfH, false},
+    {kHalfW + 0.5f, 0, 1, 2 * kHalfH, false},
+    {-4, 0, 0.05f, 6, true},
+    {4, 0, 0.05f, 6, true},
+    {0, 2, 10, 0.05f, true},
+    {0, -2, 10, 0.05f, true},
 };
 
 struct EngineArena {
@@ -230,7 +234,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the engine's world and the bare world drift apart: the timings would not compare\n");
     return 1;
   }
-  std::fprintf(stderr, "both worlds step bit for bit alike (%d bodies, %d steps)\n", kBodies, kWarmUpSteps + kTimedSteps);
+  std::fprintf(stderr, "both worlds step bit for bit alike (%d bodies, %d steps)\n", kBodies,
+               kWarmUpSteps + kTimedSteps);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

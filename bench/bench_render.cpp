@@ -32,10 +32,12 @@ struct Scene {
     ui->isUI = true;
     ui->orthographicSize = 360;
     ui->depth = 1;
-    const char* art[] = {"stage/wood_block", "stage/stone_block", "stage/bomb", "stage/fruit_apple", "stage/balloon_red"};
+    const char* art[] = {"stage/wood_block", "stage/stone_block", "stage/bomb", "stage/fruit_apple",
+                         "stage/balloon_red"};
     for (int i = 0; i < 500; ++i) {
       auto* go = eng::GameObject::Create("Sprite");
-      go->transform().position({-7.5f + static_cast<float>(i % 25) * 0.625f, -4.0f + static_cast<float>(i / 25) * 0.42f});
+      go->transform().position(
+          {-7.5f + static_cast<float>(i % 25) * 0.625f, -4.0f + static_cast<float>(i / 25) * 0.42f});
       go->transform().localRotation(static_cast<float>(i % 4) * 15.0f);
       go->transform().localScale({0.6f, 0.6f});
       go->AddComponent<eng::SpriteRenderer>()->sprite(art[i % 5]);
@@ -45,7 +47,8 @@ struct Scene {
     for (int i = 0; i < 100; ++i) {
       auto* go = eng::GameObject::Create("Label");
       go->transform().SetParent(&root->transform(), false);
-      go->transform().localPosition({-560.0f + static_cast<float>(i % 10) * 125.0f, -300.0f + static_cast<float>(i / 10) * 64.0f});
+      go->transform().localPosition(
+          {-560.0f + static_cast<float>(i % 10) * 125.0f, -300.0f + static_cast<float>(i / 10) * 64.0f});
       auto* l = go->AddComponent<eng::UILabel>();
       l->text(fmt::format("Gold {:>5}", i * 37));
       l->fontSize(22);
@@ -59,8 +62,8 @@ void BM_Frame500Sprites100Labels(benchmark::State& state) {
   Scene s;
   const uint64_t before = s.rs->canvas()->textRasterCount();
   for (auto _ : state) s.rs->DrawFrame();
-  state.counters["text_rasters_per_frame"] =
-      benchmark::Counter(static_cast<double>(s.rs->canvas()->textRasterCount() - before) / static_cast<double>(state.iterations()));
+  state.counters["text_rasters_per_frame"] = benchmark::Counter(
+      static_cast<double>(s.rs->canvas()->textRasterCount() - before) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_Frame500Sprites100Labels)->Unit(benchmark::kMillisecond);
 
@@ -73,8 +76,8 @@ void BM_FrameOneLabelChanging(benchmark::State& state) {
     s.labels[0]->text(fmt::format("Time {}", ++n));
     s.rs->DrawFrame();
   }
-  state.counters["text_rasters_per_frame"] =
-      benchmark::Counter(static_cast<double>(s.rs->canvas()->textRasterCount() - before) / static_cast<double>(state.iterations()));
+  state.counters["text_rasters_per_frame"] = benchmark::Counter(
+      static_cast<double>(s.rs->canvas()->textRasterCount() - before) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_FrameOneLabelChanging)->Unit(benchmark::kMillisecond);
 

@@ -8,7 +8,6 @@
 #include "app/autoplay.h"
 #include "platform/core/log.h"
 
-
 namespace {
 
 void BM_SolveStage(benchmark::State& state) {

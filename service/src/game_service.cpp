@@ -60,8 +60,7 @@ std::string Text(const json& doc, const char* key, size_t maxLen, bool required)
   if (!v.is_string()) throw BadRequest{std::string("\"") + key + "\" must be a text"};
   const auto& s = v.get_ref<const std::string&>();
   if (s.size() > maxLen || !IsPrintable(s))
-    throw BadRequest{std::string("\"") + key + "\" must be printable and at most " + std::to_string(maxLen) +
-                     " bytes"};
+    throw BadRequest{std::string("\"") + key + "\" must be printable and at most " + std::to_string(maxLen) + " bytes"};
   return s;
 }
 
@@ -196,8 +195,8 @@ void GameService::Mount() {
     }
   });
 
-  s.Get(R"(/v1/boards/([A-Za-z0-9_.\-]{1,128}))", authed([this](const Request& req, Response& res,
-                                                                 const std::string& player) {
+  s.Get(R"(/v1/boards/([A-Za-z0-9_.\-]{1,128}))",
+        authed([this](const Request& req, Response& res, const std::string& player) {
           const std::string board = req.matches[1];
           const std::string scope = req.has_param("scope") ? req.get_param_value("scope") : "all_time";
           if (scope != "all_time" && scope != "week") throw BadRequest{"scope must be all_time or week"};
@@ -210,12 +209,16 @@ void GameService::Mount() {
           json own = nullptr;
           if (auto o = m_storage->Own(board, period, player)) own = {{"rank", o->rank}, {"value", o->value}};
           Answer(res, 200,
-                 json{{"board", board}, {"scope", scope}, {"period", period}, {"start", start},
-                      {"entries", std::move(entries)}, {"own", std::move(own)}});
+                 json{{"board", board},
+                      {"scope", scope},
+                      {"period", period},
+                      {"start", start},
+                      {"entries", std::move(entries)},
+                      {"own", std::move(own)}});
         }));
 
-  s.Post(R"(/v1/boards/([A-Za-z0-9_.\-]{1,128})/scores)", authed([this](const Request& req, Response& res,
-                                                                        const std::string& player) {
+  s.Post(R"(/v1/boards/([A-Za-z0-9_.\-]{1,128})/scores)",
+         authed([this](const Request& req, Response& res, const std::string& player) {
            const json doc = ParseBody(req);
            const std::string reportId = Text(doc, "report_id", 64, true);
            if (!IsIdText(reportId, 64)) throw BadRequest{"\"report_id\" must be letters, digits, '_' or '-'"};
@@ -231,8 +234,8 @@ void GameService::Mount() {
              return;
            }
            const auto now = m_clock();
-           const ReportOutcome out = m_storage->Report(
-               ScoreReport{player, reportId, req.matches[1], value, IsoWeek(now), Micros(now)});
+           const ReportOutcome out =
+               m_storage->Report(ScoreReport{player, reportId, req.matches[1], value, IsoWeek(now), Micros(now)});
            Answer(res, 200, json{{"duplicate", out.duplicate}, {"improved", out.improved}});
          }));
 
@@ -242,8 +245,8 @@ void GameService::Mount() {
           Answer(res, 200, doc);
         }));
 
-  s.Get(R"(/v1/pictures/(Ad_Top|Ad_Center)/([^/]+))", authed([this](const Request& req, Response& res,
-                                                                      const std::string&) {
+  s.Get(R"(/v1/pictures/(Ad_Top|Ad_Center)/([^/]+))",
+        authed([this](const Request& req, Response& res, const std::string&) {
           const std::string name = req.matches[2];
           if (!IsPictureName(name)) throw BadRequest{"not a picture name"};
           const std::filesystem::path file = m_config.pictures / std::string(req.matches[1]) / name;

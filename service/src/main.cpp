@@ -15,8 +15,10 @@ int main(int argc, char** argv) {
   int port = -1;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--config" && i + 1 < argc) configFile = argv[++i];
-    else if (a == "--port" && i + 1 < argc) port = std::atoi(argv[++i]);
+    if (a == "--config" && i + 1 < argc)
+      configFile = argv[++i];
+    else if (a == "--port" && i + 1 < argc)
+      port = std::atoi(argv[++i]);
     else if (a == "--help") {
       std::printf("usage: tavrin-service --config FILE [--port N]\n");
       return 0;

@@ -98,8 +98,9 @@ void Migrate(PGconn* c) {
   Command(c, "SELECT pg_advisory_lock(5413982)");
   try {
     Command(c, "BEGIN");
-    Command(c, "CREATE TABLE IF NOT EXISTS schema_migrations(version INTEGER PRIMARY KEY, name TEXT NOT NULL, "
-               "applied_at TIMESTAMPTZ NOT NULL DEFAULT now())");
+    Command(c,
+            "CREATE TABLE IF NOT EXISTS schema_migrations(version INTEGER PRIMARY KEY, name TEXT NOT NULL, "
+            "applied_at TIMESTAMPTZ NOT NULL DEFAULT now())");
     Result have(PQexec(c, "SELECT coalesce(max(version), 0) FROM schema_migrations"));
     if (!have.ok()) throw std::runtime_error("postgresql: " + ErrorOf(c));
     const int64_t version = have.Int(0, 0);
@@ -177,7 +178,6 @@ class PostgresStorage final : public Storage {
     m_free.notify_one();
   }
 
-
  public:
   PostgresStorage(std::string conninfo, int connections) : m_conninfo(std::move(conninfo)) {
     try {
@@ -210,8 +210,7 @@ class PostgresStorage final : public Storage {
     return out;
   }
 
-  std::vector<BoardRow> Page(std::string_view board, std::string_view period, int32_t start,
-                             int32_t count) override {
+  std::vector<BoardRow> Page(std::string_view board, std::string_view period, int32_t start, int32_t count) override {
     Result r = Run("page", {std::string(board), std::string(period), std::to_string(count), std::to_string(start - 1)});
     std::vector<BoardRow> rows;
     for (int i = 0; i < r.rows(); ++i) rows.push_back({start + i, r.Text(i, 0), r.Text(i, 1), r.Int(i, 2)});
@@ -230,8 +229,9 @@ class PostgresStorage final : public Storage {
       int added = 0;
       try {
         for (const AnalyticsEvent& e : events) {
-          Result r = Exec(c, "event", {std::string(playerId), e.eventId, e.name, e.valuesJson, e.propertiesJson,
-                                       std::to_string(e.clientTimeUs)});
+          Result r = Exec(c, "event",
+                          {std::string(playerId), e.eventId, e.name, e.valuesJson, e.propertiesJson,
+                           std::to_string(e.clientTimeUs)});
           if (!r.ok()) throw std::runtime_error("postgresql: " + ErrorOf(c));
           added += r.affected();
         }

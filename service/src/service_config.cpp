@@ -64,8 +64,8 @@ ServiceConfig ParseServiceConfig(const std::string& text, const std::string& ori
   c.database = ReadText(doc, origin, "database", "");
   if (c.database.starts_with("sqlite:") && !c.database.starts_with("sqlite:/"))
     c.database = "sqlite:" + Resolve(base, c.database.substr(7)).string();
-  c.tokenLifetime = std::chrono::seconds(Read<int64_t>(doc, origin, "token_lifetime_seconds",
-                                                       c.tokenLifetime.count(), 60, 30LL * 24 * 3600));
+  c.tokenLifetime = std::chrono::seconds(
+      Read<int64_t>(doc, origin, "token_lifetime_seconds", c.tokenLifetime.count(), 60, 30LL * 24 * 3600));
   c.maxBodyBytes = Read<size_t>(doc, origin, "max_body_bytes", c.maxBodyBytes, 1024, 16 * 1024 * 1024);
   c.threads = Read(doc, origin, "threads", c.threads, 1, 1024);
   c.databaseConnections = Read(doc, origin, "database_connections", c.databaseConnections, 1, 256);

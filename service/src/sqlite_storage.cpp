@@ -80,8 +80,9 @@ void Migrate(sqlite3* db) {
   Exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
   Exec(db, "BEGIN IMMEDIATE");
   try {
-    Exec(db, "CREATE TABLE IF NOT EXISTS schema_migrations(version INTEGER PRIMARY KEY, name TEXT NOT NULL, "
-             "applied_at INTEGER NOT NULL DEFAULT (unixepoch()))");
+    Exec(db,
+         "CREATE TABLE IF NOT EXISTS schema_migrations(version INTEGER PRIMARY KEY, name TEXT NOT NULL, "
+         "applied_at INTEGER NOT NULL DEFAULT (unixepoch()))");
     int64_t have = 0;
     {
       Statement s(db, "SELECT coalesce(max(version), 0) FROM schema_migrations");
@@ -168,8 +169,7 @@ class SqliteStorage final : public Storage {
     return out;
   }
 
-  std::vector<BoardRow> Page(std::string_view board, std::string_view period, int32_t start,
-                             int32_t count) override {
+  std::vector<BoardRow> Page(std::string_view board, std::string_view period, int32_t start, int32_t count) override {
     std::lock_guard lock(m_mutex);
     std::vector<BoardRow> rows;
     Statement& s = m_page.Use().Bind(board).Bind(period).Bind(int64_t{count}).Bind(int64_t{start - 1});
@@ -195,8 +195,14 @@ class SqliteStorage final : public Storage {
     Transaction tx(m_db);
     int added = 0;
     for (const AnalyticsEvent& e : events) {
-      m_addEvent.Use().Bind(playerId).Bind(e.eventId).Bind(e.name).Bind(e.valuesJson).Bind(e.propertiesJson)
-          .Bind(e.clientTimeUs).Step();
+      m_addEvent.Use()
+          .Bind(playerId)
+          .Bind(e.eventId)
+          .Bind(e.name)
+          .Bind(e.valuesJson)
+          .Bind(e.propertiesJson)
+          .Bind(e.clientTimeUs)
+          .Step();
       added += sqlite3_changes(m_db);
     }
     tx.Commit();

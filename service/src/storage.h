@@ -21,9 +21,9 @@ struct ScoreReport {
   std::string playerId;
   std::string reportId;  // chosen by the client; a second report with the same id changes nothing
   std::string board;
-  int64_t value = 0;        // packed score and country, checked by the caller
-  std::string week;         // "2026-W02": the period of the weekly scope this report counts for
-  int64_t receivedAtUs = 0; // microseconds since 1970; earlier wins a tie
+  int64_t value = 0;         // packed score and country, checked by the caller
+  std::string week;          // "2026-W02": the period of the weekly scope this report counts for
+  int64_t receivedAtUs = 0;  // microseconds since 1970; earlier wins a tie
 };
 
 struct ReportOutcome {

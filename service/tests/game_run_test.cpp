@@ -43,9 +43,10 @@ class GameRunTest : public ::testing::Test {
     m_dir = fs::temp_directory_path() / ("tavrin-game-run-" + RandomHex(6));
     fs::create_directories(m_dir);
     std::ofstream(m_dir / "secret") << kSecret << "\n";
-    std::ofstream(m_dir / "service.json")
-        << json{{"database", "sqlite:" + (m_dir / "service.db").string()}, {"token_secret_file", "secret"},
-                {"threads", 4}}.dump();
+    std::ofstream(m_dir / "service.json") << json{
+        {"database", "sqlite:" + (m_dir / "service.db").string()},
+        {"token_secret_file", "secret"},
+        {"threads", 4}}.dump();
   }
   void TearDown() override {
     std::error_code ec;
@@ -55,8 +56,9 @@ class GameRunTest : public ::testing::Test {
   // The game's deployment file pointing at the service on `port`.
   fs::path GameConfig(int port) {
     const fs::path file = m_dir / "game.json";
-    std::ofstream(file) << json{{"service", {{"address", "http://127.0.0.1:" + std::to_string(port)},
-                                             {"player_name", "Robin"}}}}.dump();
+    std::ofstream(file) << json{{"service",
+                                 {{"address", "http://127.0.0.1:" + std::to_string(port)}, {"player_name", "Robin"}}}}
+                               .dump();
     return file;
   }
 

@@ -37,7 +37,8 @@ TEST_P(GameServiceTest, ForgedExpiredOrMissingTokensAnswer401) {
   const Signed b = SignIn("device-bbbb");
   // Another player's id under this token's signature.
   const std::string swapped = b.player + a.token.substr(a.token.find('.'));
-  const std::string otherSecret = TokenSigner("some-other-secret-entirely", std::chrono::hours(1)).Issue(a.player, m_now);
+  const std::string otherSecret =
+      TokenSigner("some-other-secret-entirely", std::chrono::hours(1)).Issue(a.player, m_now);
   for (const std::string& token : {std::string(), flipped, swapped, otherSecret, std::string("garbage")}) {
     EXPECT_EQ(Call("GET", "/v1/boards/Level_10605", token).status, 401) << token;
     EXPECT_EQ(Report({token, a.player}, "Level_10605", Packed(5), "r-" + std::to_string(token.size())).status, 401);
@@ -74,8 +75,9 @@ TEST_P(GameServiceTest, RefusedReportsStoreNothing) {
       {"a fraction", body(47.5), 400},
       {"value as text", body("4730337"), 400},
       {"bad report id", json{{"report_id", "../x"}, {"player_id", a.player}, {"value", 1000}}.dump(), 400},
-      {"oversized", json{{"report_id", "r2"}, {"player_id", a.player}, {"value", 1000},
-                         {"pad", std::string(8000, 'x')}}.dump(), 413},
+      {"oversized",
+       json{{"report_id", "r2"}, {"player_id", a.player}, {"value", 1000}, {"pad", std::string(8000, 'x')}}.dump(),
+       413},
   };
   for (const Case& c : cases) EXPECT_EQ(Call("POST", path, a.token, c.body).status, c.status) << c.what;
   EXPECT_EQ(Call("POST", "/v1/session", "", std::string(5000, ' ')).status, 413);
@@ -168,9 +170,10 @@ TEST_P(GameServiceTest, SettingsAndPicturesAreServedToSignedInPlayers) {
     const char* path;
     int status;
   };
-  for (const Case& c : {Case{"/v1/pictures/Ad_Top/AdTop_Other.png", 404}, Case{"/v1/pictures/Ad_Center/AdTop_Tavrin.png", 404},
-                        Case{"/v1/pictures/Ad_Top/..", 400}, Case{"/v1/pictures/Ad_Top/%2e%2e%2fservice.db", 404},
-                        Case{"/v1/pictures/Secret/AdTop_Tavrin.png", 404}}) {
+  for (const Case& c :
+       {Case{"/v1/pictures/Ad_Top/AdTop_Other.png", 404}, Case{"/v1/pictures/Ad_Center/AdTop_Tavrin.png", 404},
+        Case{"/v1/pictures/Ad_Top/..", 400}, Case{"/v1/pictures/Ad_Top/%2e%2e%2fservice.db", 404},
+        Case{"/v1/pictures/Secret/AdTop_Tavrin.png", 404}}) {
     auto r = client.Get(c.path, auth);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, c.status) << c.path;
@@ -187,16 +190,19 @@ TEST_P(GameServiceTest, AnalyticsBatchesAreStoredOnce) {
     for (const auto& [name, value] : list) out.push_back(json::array({name, value}));
     return out;
   };
-  const json batch{{"events", json::array({{{"id", "e1"}, {"name", "Level_409"}, {"time_us", 1},
-                                            {"values", pairs({{"Stage", 3}})}},
-                                           {{"id", "e2"}, {"name", "ClickMyAds"},
-                                            {"values", pairs({{"Level", 3}, {"AdNo", 11}})},
-                                            {"properties", {{"level", "3"}}}}})}};
+  const json batch{
+      {"events", json::array({{{"id", "e1"}, {"name", "Level_409"}, {"time_us", 1}, {"values", pairs({{"Stage", 3}})}},
+                              {{"id", "e2"},
+                               {"name", "ClickMyAds"},
+                               {"values", pairs({{"Level", 3}, {"AdNo", 11}})},
+                               {"properties", {{"level", "3"}}}}})}};
   EXPECT_EQ(Post("/v1/analytics", batch, a.token).body["stored"], 2);
   EXPECT_EQ(Post("/v1/analytics", batch, a.token).body["stored"], 0) << "a resent batch adds nothing";
-  for (const json& bad : {json{{"events", json::array()}}, json{{"events", json::array({{{"id", "e3"}}})}},
-                          json{{"events", json::array({{{"id", "e3"}, {"name", "X"}, {"values", json::array({json::array({"Stage", "3"})})}}})}},
-                          json{{"events", json::array({{{"id", "e3"}, {"name", "X"}}, {{"id", "e4"}, {"name", ""}}})}}}) {
+  for (const json& bad :
+       {json{{"events", json::array()}}, json{{"events", json::array({{{"id", "e3"}}})}},
+        json{{"events",
+              json::array({{{"id", "e3"}, {"name", "X"}, {"values", json::array({json::array({"Stage", "3"})})}}})}},
+        json{{"events", json::array({{{"id", "e3"}, {"name", "X"}}, {{"id", "e4"}, {"name", ""}}})}}}) {
     EXPECT_EQ(Post("/v1/analytics", bad, a.token).status, 400) << bad.dump();
   }
   EXPECT_EQ(storage().CountEvents(), 2) << "a batch with one bad event is refused whole";
@@ -210,13 +216,13 @@ TEST(IsoWeekTest, WeeksStartOnMondayAndBelongToTheYearOfTheirThursday) {
     year_month_day day;
     const char* week;
   };
-  for (const Case& c : {Case{2020y / 12 / 31, "2020-W53"}, Case{2021y / 1 / 3, "2020-W53"},
-                        Case{2021y / 1 / 4, "2021-W01"}, Case{2024y / 12 / 30, "2025-W01"},
-                        Case{2026y / 1 / 4, "2026-W01"}, Case{2026y / 1 / 5, "2026-W02"},
-                        Case{2026y / 12 / 31, "2026-W53"}}) {
-    EXPECT_EQ(IsoWeek(sys_days(c.day) + hours(23)), c.week) << static_cast<int>(c.day.year()) << "-"
-                                                             << static_cast<unsigned>(c.day.month()) << "-"
-                                                             << static_cast<unsigned>(c.day.day());
+  for (const Case& c :
+       {Case{2020y / 12 / 31, "2020-W53"}, Case{2021y / 1 / 3, "2020-W53"}, Case{2021y / 1 / 4, "2021-W01"},
+        Case{2024y / 12 / 30, "2025-W01"}, Case{2026y / 1 / 4, "2026-W01"}, Case{2026y / 1 / 5, "2026-W02"},
+        Case{2026y / 12 / 31, "2026-W53"}}) {
+    EXPECT_EQ(IsoWeek(sys_days(c.day) + hours(23)), c.week)
+        << static_cast<int>(c.day.year()) << "-" << static_cast<unsigned>(c.day.month()) << "-"
+        << static_cast<unsigned>(c.day.day());
   }
 }
 

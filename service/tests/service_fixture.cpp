@@ -49,7 +49,8 @@ ScratchDatabase::~ScratchDatabase() {
     std::error_code ec;
     std::filesystem::remove_all(m_dir, ec);
   }
-  if (!m_dbName.empty()) (void)AdminCommand(std::getenv("TAVRIN_TEST_POSTGRES"), "DROP DATABASE " + m_dbName + " WITH (FORCE)");
+  if (!m_dbName.empty())
+    (void)AdminCommand(std::getenv("TAVRIN_TEST_POSTGRES"), "DROP DATABASE " + m_dbName + " WITH (FORCE)");
 }
 
 void ServiceTest::SetUp() {
@@ -83,7 +84,8 @@ void ServiceTest::Start(const std::function<void(ServiceConfig&)>& edit) {
   c.pictures = m_pictures;
   c.remoteSettings = {{"Version", 10609}, {"MyAds_Top", 134}};
   if (edit) edit(c);
-  m_service = std::make_unique<GameService>(c, OpenStorage(c.database, c.databaseConnections), [this] { return m_now; });
+  m_service =
+      std::make_unique<GameService>(c, OpenStorage(c.database, c.databaseConnections), [this] { return m_now; });
   m_port = m_service->Bind();
   ASSERT_GT(m_port, 0);
   m_serving = std::thread([this] { m_service->Serve(); });
@@ -119,8 +121,8 @@ ServiceTest::Signed ServiceTest::SignIn(const std::string& device, const std::st
 }
 
 Reply ServiceTest::Report(const Signed& who, const std::string& board, int64_t value, const std::string& reportId) {
-  return Post("/v1/boards/" + board + "/scores", json{{"report_id", reportId}, {"player_id", who.player}, {"value", value}},
-              who.token);
+  return Post("/v1/boards/" + board + "/scores",
+              json{{"report_id", reportId}, {"player_id", who.player}, {"value", value}}, who.token);
 }
 
 }  // namespace tsv::test

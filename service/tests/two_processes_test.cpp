@@ -23,8 +23,11 @@ TEST_P(TwoProcessesTest, WriteThroughOneReadThroughTheOther) {
   std::filesystem::create_directories(dir);
   {
     std::ofstream(dir / "secret") << kSecret << "\n";
-    std::ofstream(dir / "service.json") << json{{"database", db.location()}, {"token_secret_file", "secret"},
-                                                {"threads", 2}, {"database_connections", 2}}.dump();
+    std::ofstream(dir / "service.json") << json{
+        {"database", db.location()},
+        {"token_secret_file", "secret"},
+        {"threads", 2},
+        {"database_connections", 2}}.dump();
   }
   ServiceProcess a(TAVRIN_SERVICE_BINARY, dir / "service.json", dir / "a.log");
   ServiceProcess b(TAVRIN_SERVICE_BINARY, dir / "service.json", dir / "b.log");

@@ -75,8 +75,10 @@ Tally RunPhase(const Options& o, const std::vector<Session>& sessions, Work work
         const auto t0 = SteadyClock::now();
         const int outcome = work(client, auth, sessions[i], i, n++);
         tallies[i].latenciesMs.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - t0).count());
-        if (outcome < 0) ++tallies[i].errors;
-        else ++tallies[i].ok;
+        if (outcome < 0)
+          ++tallies[i].errors;
+        else
+          ++tallies[i].ok;
         if (outcome > 0) ++tallies[i].acknowledged;
       }
     });
@@ -95,21 +97,27 @@ Tally RunPhase(const Options& o, const std::vector<Session>& sessions, Work work
 
 void Print(const char* phase, Tally& t, double elapsed) {
   const auto n = static_cast<double>(t.ok + t.errors);
-  std::printf("%-12s %9.0f requests/s  p50 %6.2f ms  p99 %6.2f ms  errors %lld  (%lld in %.2f s)\n", phase,
-              n / elapsed, Percentile(t.latenciesMs, 0.50), Percentile(t.latenciesMs, 0.99),
-              static_cast<long long>(t.errors), static_cast<long long>(t.ok + t.errors), elapsed);
+  std::printf("%-12s %9.0f requests/s  p50 %6.2f ms  p99 %6.2f ms  errors %lld  (%lld in %.2f s)\n", phase, n / elapsed,
+              Percentile(t.latenciesMs, 0.50), Percentile(t.latenciesMs, 0.99), static_cast<long long>(t.errors),
+              static_cast<long long>(t.ok + t.errors), elapsed);
 }
 
 bool ParseArgs(int argc, char** argv, Options* o) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
-    if (a == "--host" && hasValue) o->host = argv[++i];
-    else if (a == "--port" && hasValue) o->port = std::atoi(argv[++i]);
-    else if (a == "--connections" && hasValue) o->connections = std::clamp(std::atoi(argv[++i]), 1, 512);
-    else if (a == "--seconds" && hasValue) o->seconds = std::clamp(std::atof(argv[++i]), 0.1, 600.0);
-    else if (a == "--board" && hasValue) o->board = argv[++i];
-    else if (a == "--database" && hasValue) o->database = argv[++i];
+    if (a == "--host" && hasValue)
+      o->host = argv[++i];
+    else if (a == "--port" && hasValue)
+      o->port = std::atoi(argv[++i]);
+    else if (a == "--connections" && hasValue)
+      o->connections = std::clamp(std::atoi(argv[++i]), 1, 512);
+    else if (a == "--seconds" && hasValue)
+      o->seconds = std::clamp(std::atof(argv[++i]), 0.1, 600.0);
+    else if (a == "--board" && hasValue)
+      o->board = argv[++i];
+    else if (a == "--database" && hasValue)
+      o->database = argv[++i];
     else {
       std::fprintf(stderr, "tavrin-service-load: unknown argument '%s'\n", a.c_str());
       return false;
@@ -167,9 +175,9 @@ int main(int argc, char** argv) {
       o, sessions,
       [&](httplib::Client& c, const httplib::Headers& auth, const Session&, size_t conn, int64_t n) {
         const int64_t start = 1 + (static_cast<int64_t>(conn) * 13 + n * 25) % std::max(1, o.connections);
-        auto res = c.Get((pagePath + "?scope=" + (n % 2 ? "week" : "all_time") + "&count=25&start=" +
-                          std::to_string(start)).c_str(),
-                         auth);
+        auto res = c.Get(
+            (pagePath + "?scope=" + (n % 2 ? "week" : "all_time") + "&count=25&start=" + std::to_string(start)).c_str(),
+            auth);
         return res && res->status == 200 ? 0 : -1;
       },
       &elapsed);

@@ -4,9 +4,9 @@
 
 #include <charconv>
 #include <chrono>
-#include <cstdlib>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <random>
@@ -14,11 +14,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/autoplay.h"
-#include "data/prefs_cli.h"
 #include "base/config.h"
 #include "base/game_settings.h"
-#include "platform/services/services.h"
-#include "promo/service_settings.h"
+#include "data/prefs_cli.h"
 #include "platform/core/data_limits.h"
 #include "platform/core/launch.h"
 #include "platform/core/log.h"
@@ -26,6 +24,8 @@
 #include "platform/core/scene.h"
 #include "platform/core/screen.h"
 #include "platform/core/system_registry.h"
+#include "platform/services/services.h"
+#include "promo/service_settings.h"
 
 namespace tav::app {
 namespace {
@@ -200,12 +200,18 @@ std::optional<std::vector<ScriptEvent>> ParseInputScript(std::string_view text, 
     if (words.size() < 2) return fail("expected an event after the time");
     const std::string_view kind = words[1];
     size_t wantArgs = 0;
-    if (kind == "press") e.kind = ScriptEvent::Kind::Press, wantArgs = 2;
-    else if (kind == "move") e.kind = ScriptEvent::Kind::Move, wantArgs = 2;
-    else if (kind == "release") e.kind = ScriptEvent::Kind::Release;
-    else if (kind == "back") e.kind = ScriptEvent::Kind::Back;
-    else if (kind == "quit") e.kind = ScriptEvent::Kind::Quit;
-    else return fail("unknown event '" + std::string(kind) + "' (press, move, release, back, quit)");
+    if (kind == "press")
+      e.kind = ScriptEvent::Kind::Press, wantArgs = 2;
+    else if (kind == "move")
+      e.kind = ScriptEvent::Kind::Move, wantArgs = 2;
+    else if (kind == "release")
+      e.kind = ScriptEvent::Kind::Release;
+    else if (kind == "back")
+      e.kind = ScriptEvent::Kind::Back;
+    else if (kind == "quit")
+      e.kind = ScriptEvent::Kind::Quit;
+    else
+      return fail("unknown event '" + std::string(kind) + "' (press, move, release, back, quit)");
     if (words.size() != 2 + wantArgs)
       return fail("'" + std::string(kind) + "' takes " + std::to_string(wantArgs) + " values");
     // Pointers far off the screen are still fine; not-a-number and infinity would reach the
@@ -286,11 +292,21 @@ void Runtime::FeedScript() {
   while (m_nextEvent < m_script.size() && m_script[m_nextEvent].time <= now + 1e-9) {
     const ScriptEvent& e = m_script[m_nextEvent++];
     switch (e.kind) {
-      case ScriptEvent::Kind::Press: Press(e.x, e.y); break;
-      case ScriptEvent::Kind::Move: Move(e.x, e.y); break;
-      case ScriptEvent::Kind::Release: Release(); break;
-      case ScriptEvent::Kind::Back: Back(); break;
-      case ScriptEvent::Kind::Quit: m_engine->RequestQuit(); break;
+      case ScriptEvent::Kind::Press:
+        Press(e.x, e.y);
+        break;
+      case ScriptEvent::Kind::Move:
+        Move(e.x, e.y);
+        break;
+      case ScriptEvent::Kind::Release:
+        Release();
+        break;
+      case ScriptEvent::Kind::Back:
+        Back();
+        break;
+      case ScriptEvent::Kind::Quit:
+        m_engine->RequestQuit();
+        break;
     }
   }
 }
@@ -313,9 +329,7 @@ void Runtime::Move(float x, float y) {
   m_lastY = y;
   m_engine->input().Push({eng::InputEvent::Kind::PointerMove, RefToScreen(x, y)});
 }
-void Runtime::Release() {
-  m_engine->input().Push({eng::InputEvent::Kind::PointerUp, RefToScreen(m_lastX, m_lastY)});
-}
+void Runtime::Release() { m_engine->input().Push({eng::InputEvent::Kind::PointerUp, RefToScreen(m_lastX, m_lastY)}); }
 void Runtime::Back() {
   m_engine->input().Push({eng::InputEvent::Kind::KeyDown, {}, eng::KeyCode::Escape});
   m_engine->input().Push({eng::InputEvent::Kind::KeyUp, {}, eng::KeyCode::Escape});
@@ -349,8 +363,8 @@ std::string Runtime::DumpJson() const {
     }
     scenes.push_back({{"name", s->name()}, {"objects", std::move(objects)}});
   }
-  return json{{"frame", m_engine->time().frameCount}, {"time", Round4(m_engine->time().time)}, {"scenes", scenes}}
-      .dump(2);
+  return json{{"frame", m_engine->time().frameCount}, {"time", Round4(m_engine->time().time)}, {"scenes", scenes}}.dump(
+      2);
 }
 
 void Runtime::Shutdown() {
@@ -431,8 +445,10 @@ int Main(int argc, char** argv) {
     SolveResult solved = SolveStage(stage, so);
     eng::log::SetConsole(true);
     for (const auto& [name, was] : env) {
-      if (was) ::setenv(name, was->c_str(), 1);
-      else ::unsetenv(name);
+      if (was)
+        ::setenv(name, was->c_str(), 1);
+      else
+        ::unsetenv(name);
     }
     if (!solved.won) {
       std::fprintf(stderr, "tavrin: autoplay found no win: %s\n", solved.message.c_str());

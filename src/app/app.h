@@ -24,9 +24,9 @@ struct Options {
   std::filesystem::path screenshotFile;
   std::filesystem::path configFile;
   int width = 1280, height = 720;
-  std::optional<int> stage;  // the level stage the scene "LevelGame" opens first
-  bool autoplay = false;     // solve that stage and play the found shots
-  std::optional<uint64_t> seed;  // random numbers; default: fixed headless, from the system in a window
+  std::optional<int> stage;          // the level stage the scene "LevelGame" opens first
+  bool autoplay = false;             // solve that stage and play the found shots
+  std::optional<uint64_t> seed;      // random numbers; default: fixed headless, from the system in a window
   std::vector<std::string> command;  // a sub-command such as "prefs list"
 };
 
@@ -65,7 +65,10 @@ class Runtime {
   void Frame();
   /// Feeds script events that are due at the current game time.
   void FeedScript();
-  void SetScript(std::vector<ScriptEvent> events) { m_script = std::move(events); m_nextEvent = 0; }
+  void SetScript(std::vector<ScriptEvent> events) {
+    m_script = std::move(events);
+    m_nextEvent = 0;
+  }
   /// Pointer at reference-screen pixels (origin top left), scaled to the real screen.
   void Press(float x, float y);
   void Move(float x, float y);

@@ -44,8 +44,7 @@ class ScratchDir {
  public:
   ScratchDir() {
     static std::atomic<int> counter{0};
-    m_path = std::filesystem::temp_directory_path() /
-             fmt::format("tavrin-solver-{}-{}", ::getpid(), counter++);
+    m_path = std::filesystem::temp_directory_path() / fmt::format("tavrin-solver-{}-{}", ::getpid(), counter++);
     std::error_code ec;
     std::filesystem::remove_all(m_path, ec);
     std::filesystem::create_directories(m_path, ec);
@@ -143,8 +142,7 @@ Outcome Trial(int stage, const std::vector<ScriptEvent>& script, int shots, doub
     std::error_code ec;
     const auto prefs = so.seedDataDir / "prefs.db";
     if (std::filesystem::exists(prefs, ec))
-      std::filesystem::copy_file(prefs, dir.path() / "prefs.db", std::filesystem::copy_options::overwrite_existing,
-                                 ec);
+      std::filesystem::copy_file(prefs, dir.path() / "prefs.db", std::filesystem::copy_options::overwrite_existing, ec);
   }
   Options o;
   o.headless = true;
@@ -231,11 +229,21 @@ std::string FormatInputScript(const std::vector<ScriptEvent>& events) {
   std::string out;
   for (const ScriptEvent& e : events) {
     switch (e.kind) {
-      case ScriptEvent::Kind::Press: out += fmt::format("{:.4f} press {:.2f} {:.2f}\n", e.time, e.x, e.y); break;
-      case ScriptEvent::Kind::Move: out += fmt::format("{:.4f} move {:.2f} {:.2f}\n", e.time, e.x, e.y); break;
-      case ScriptEvent::Kind::Release: out += fmt::format("{:.4f} release\n", e.time); break;
-      case ScriptEvent::Kind::Back: out += fmt::format("{:.4f} back\n", e.time); break;
-      case ScriptEvent::Kind::Quit: out += fmt::format("{:.4f} quit\n", e.time); break;
+      case ScriptEvent::Kind::Press:
+        out += fmt::format("{:.4f} press {:.2f} {:.2f}\n", e.time, e.x, e.y);
+        break;
+      case ScriptEvent::Kind::Move:
+        out += fmt::format("{:.4f} move {:.2f} {:.2f}\n", e.time, e.x, e.y);
+        break;
+      case ScriptEvent::Kind::Release:
+        out += fmt::format("{:.4f} release\n", e.time);
+        break;
+      case ScriptEvent::Kind::Back:
+        out += fmt::format("{:.4f} back\n", e.time);
+        break;
+      case ScriptEvent::Kind::Quit:
+        out += fmt::format("{:.4f} quit\n", e.time);
+        break;
     }
   }
   return out;
@@ -340,8 +348,8 @@ class Search {
     n.rescued = t.outcome.rescued;
     n.marks = t.outcome.marks;
     // The next press waits for the reload, the arrows and whatever the shot set off.
-    n.nextPressAt = std::max({t.script.back().time + m_probe.coolTime, t.outcome.lastStopAt, t.outcome.endedAt}) +
-                    kReloadMargin;
+    n.nextPressAt =
+        std::max({t.script.back().time + m_probe.coolTime, t.outcome.lastStopAt, t.outcome.endedAt}) + kReloadMargin;
     return n;
   }
 
@@ -369,7 +377,8 @@ class Search {
     // What autoplay feeds is the printed script: simulate exactly that.
     auto parsed = ParseInputScript(FormatInputScript(script), "solver", &m_error);
     if (!parsed) return false;
-    const Outcome o = Trial(m_stage, *parsed, shotNo, events.back().time, events.back().time + m_so.shotCapSeconds, m_so);
+    const Outcome o =
+        Trial(m_stage, *parsed, shotNo, events.back().time, events.back().time + m_so.shotCapSeconds, m_so);
     ++m_result.simulations;
     m_mostRescued = std::max(m_mostRescued, o.rescued);
     m_mostShots = std::max(m_mostShots, shotNo);

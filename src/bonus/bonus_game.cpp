@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <utility>
 
+#include "base/game_settings.h"
 #include "content/table_manager.h"
 #include "data/data_manager.h"
 #include "data/prefs_manager.h"
 #include "frame/common_manager.h"
-#include "base/game_settings.h"
 #include "frame/global.h"
 #include "frame/msg_box.h"
 #include "frame/sound_manager.h"

@@ -2,8 +2,6 @@
 
 namespace tav {
 
-std::string BowPicturePath(int nImageNo) {
-  return "art/bows/bow_" + std::to_string(nImageNo) + ".svg";
-}
+std::string BowPicturePath(int nImageNo) { return "art/bows/bow_" + std::to_string(nImageNo) + ".svg"; }
 
 }  // namespace tav

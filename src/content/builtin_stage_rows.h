@@ -11,8 +11,7 @@
 
 namespace tav {
 
-inline constexpr std::array<std::string_view, 3> SPECIAL_NAME{"Robin Hood", "Ulysses",
-                                                              "Heracles"};
+inline constexpr std::array<std::string_view, 3> SPECIAL_NAME{"Robin Hood", "Ulysses", "Heracles"};
 // GameSettings::eSpecial values: Stage_11, Stage_12, Stage_31. Stage_21 has a scene but no
 // button, so it has no row.
 inline constexpr std::array<int, 3> SPECIAL_NO{11, 12, 31};

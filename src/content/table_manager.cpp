@@ -32,10 +32,10 @@ void TableManager::ParseXml(std::string_view text, eType_Xml type, std::string_v
       for (tbBow& row : ParseBowTable(text, fileName, diag)) m_mapTbBow.emplace(row.nId, std::move(row));
       break;
     case eType_Xml::eBonus:
-      for (tbBonusStage& row : ParseBonusStageTable(text, fileName, diag))
-        m_mapTbBonusStage.emplace(row.nStageNo, row);
+      for (tbBonusStage& row : ParseBonusStageTable(text, fileName, diag)) m_mapTbBonusStage.emplace(row.nStageNo, row);
       break;
-    case eType_Xml::eSound: return;
+    case eType_Xml::eSound:
+      return;
   }
   for (const Diagnostic& d : diag) eng::log::warn("# {}", d.Text());
 }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "content/table_rows.h"
 #include "base/game_settings.h"
+#include "content/table_rows.h"
 #include "platform/core/singleton.h"
 
 namespace tav {

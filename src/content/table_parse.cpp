@@ -2,14 +2,12 @@
 
 namespace tav {
 
-std::vector<tbBow> ParseBowTable(std::string_view xml, std::string_view fileName,
-                                 Diagnostics& diag) {
+std::vector<tbBow> ParseBowTable(std::string_view xml, std::string_view fileName, Diagnostics& diag) {
   std::vector<tbBow> rows;
   KeyRegistry keys;
   XmlTable table(xml, fileName, diag);
   for (XmlRow& row : table.Rows()) {
-    row.CheckColumns(
-        {"nID", "szName", "nForce", "nCoolTime", "nPrice", "nImageNo", "bSell", "nID_New"});
+    row.CheckColumns({"nID", "szName", "nForce", "nCoolTime", "nPrice", "nImageNo", "bSell", "nID_New"});
     tbBow bow;
     row.ReadKey("nID", bow.nId);
     // A nameless bow still works; its slot just shows no name.
@@ -25,14 +23,12 @@ std::vector<tbBow> ParseBowTable(std::string_view xml, std::string_view fileName
   return rows;
 }
 
-std::vector<tbBonusStage> ParseBonusStageTable(std::string_view xml, std::string_view fileName,
-                                               Diagnostics& diag) {
+std::vector<tbBonusStage> ParseBonusStageTable(std::string_view xml, std::string_view fileName, Diagnostics& diag) {
   std::vector<tbBonusStage> rows;
   KeyRegistry keys;
   XmlTable table(xml, fileName, diag);
   for (XmlRow& row : table.Rows()) {
-    row.CheckColumns({"nStageNo", "nBomb", "nFruit1", "nFruit2", "nFruit3", "fInterval",
-                      "nFireMin", "nFireMax"});
+    row.CheckColumns({"nStageNo", "nBomb", "nFruit1", "nFruit2", "nFruit3", "fInterval", "nFireMin", "nFireMax"});
     tbBonusStage stage;
     row.ReadKey("nStageNo", stage.nStageNo);
     row.Read("nBomb", stage.nBombCnt);
@@ -47,8 +43,7 @@ std::vector<tbBonusStage> ParseBonusStageTable(std::string_view xml, std::string
   return rows;
 }
 
-std::map<int, std::string> ParseGameStringTable(std::string_view xml, std::string_view fileName,
-                                                Diagnostics& diag) {
+std::map<int, std::string> ParseGameStringTable(std::string_view xml, std::string_view fileName, Diagnostics& diag) {
   std::map<int, std::string> texts;
   KeyRegistry keys;
   XmlTable table(xml, fileName, diag);

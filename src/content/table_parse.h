@@ -15,18 +15,15 @@
 namespace tav {
 
 // "Table/tb_bow": nID (key), szName, nForce, nCoolTime, nPrice, nImageNo, bSell, nID_New.
-[[nodiscard]] std::vector<tbBow> ParseBowTable(std::string_view xml, std::string_view fileName,
-                                               Diagnostics& diag);
+[[nodiscard]] std::vector<tbBow> ParseBowTable(std::string_view xml, std::string_view fileName, Diagnostics& diag);
 
 // "Table/tb_bonus_stage": nStageNo (key), nBomb, nFruit1, nFruit2, nFruit3, fInterval,
 // nFireMin, nFireMax.
-[[nodiscard]] std::vector<tbBonusStage> ParseBonusStageTable(std::string_view xml,
-                                                             std::string_view fileName,
+[[nodiscard]] std::vector<tbBonusStage> ParseBonusStageTable(std::string_view xml, std::string_view fileName,
                                                              Diagnostics& diag);
 
 // "Table/tb_gamestring": nID (key) → szMessage, with every backslash-n made a line break.
-[[nodiscard]] std::map<int, std::string> ParseGameStringTable(std::string_view xml,
-                                                              std::string_view fileName,
+[[nodiscard]] std::map<int, std::string> ParseGameStringTable(std::string_view xml, std::string_view fileName,
                                                               Diagnostics& diag);
 
 // Replaces every two-character sequence backslash, 'n' with a line break.

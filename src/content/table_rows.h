@@ -20,12 +20,12 @@ struct tbBow {
 };
 
 struct tbBonusStage {
-  int nStageNo = 0;                   // bonus stage number, 1-based; the key ("nStageNo")
-  int nBombCnt = 0;                   // bombs in the stream ("nBomb")
-  std::array<int, 3> nFruitCnt{};     // water melons, strawberries, cherries ("nFruit1".."3")
-  float fInterval = 0.0f;             // seconds between volleys ("fInterval")
-  int nFireMin = 0;                   // fewest objects per volley, included ("nFireMin")
-  int nFireMax = 0;                   // most objects per volley, included ("nFireMax")
+  int nStageNo = 0;                // bonus stage number, 1-based; the key ("nStageNo")
+  int nBombCnt = 0;                // bombs in the stream ("nBomb")
+  std::array<int, 3> nFruitCnt{};  // water melons, strawberries, cherries ("nFruit1".."3")
+  float fInterval = 0.0f;          // seconds between volleys ("fInterval")
+  int nFireMin = 0;                // fewest objects per volley, included ("nFireMin")
+  int nFireMax = 0;                // most objects per volley, included ("nFireMax")
 };
 
 struct tbSpecialStage {

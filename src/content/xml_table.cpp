@@ -12,9 +12,7 @@
 
 namespace tav {
 
-std::string Diagnostic::Text() const {
-  return file + ":" + std::to_string(line) + ": " + message;
-}
+std::string Diagnostic::Text() const { return file + ":" + std::to_string(line) + ": " + message; }
 
 std::optional<int> ParseStrictInt(std::string_view text) {
   // from_chars takes a leading '-' but not '+'; the tables allow either sign.
@@ -44,14 +42,12 @@ std::optional<bool> ParseStrictBool(std::string_view text) {
 // ---------------------------------------------------------------------------------------------
 
 XmlRow::XmlRow(std::string file, int line, std::vector<Attribute> attributes, Diagnostics& diag)
-    : m_strFile(std::move(file)), m_nLine(line), m_attributes(std::move(attributes)),
-      m_pDiag(&diag) {
+    : m_strFile(std::move(file)), m_nLine(line), m_attributes(std::move(attributes)), m_pDiag(&diag) {
   // A repeated attribute leaves it unclear which value was meant.
   for (std::size_t i = 0; i < m_attributes.size(); ++i) {
     for (std::size_t j = 0; j < i; ++j) {
       if (m_attributes[i].name == m_attributes[j].name) {
-        Report("attribute " + m_attributes[i].name + " given twice (row skipped)", true,
-               m_attributes[i].line);
+        Report("attribute " + m_attributes[i].name + " given twice (row skipped)", true, m_attributes[i].line);
         break;
       }
     }
@@ -59,8 +55,8 @@ XmlRow::XmlRow(std::string file, int line, std::vector<Attribute> attributes, Di
 }
 
 const XmlRow::Attribute* XmlRow::Find(std::string_view name) const {
-  const auto it = std::find_if(m_attributes.begin(), m_attributes.end(),
-                               [name](const Attribute& a) { return a.name == name; });
+  const auto it =
+      std::find_if(m_attributes.begin(), m_attributes.end(), [name](const Attribute& a) { return a.name == name; });
   return it == m_attributes.end() ? nullptr : &*it;
 }
 
@@ -68,16 +64,22 @@ namespace {
 
 template <class T>
 std::optional<T> ParseAs(std::string_view text) {
-  if constexpr (std::is_same_v<T, int>) return ParseStrictInt(text);
-  else if constexpr (std::is_same_v<T, float>) return ParseStrictFloat(text);
-  else return ParseStrictBool(text);
+  if constexpr (std::is_same_v<T, int>)
+    return ParseStrictInt(text);
+  else if constexpr (std::is_same_v<T, float>)
+    return ParseStrictFloat(text);
+  else
+    return ParseStrictBool(text);
 }
 
 template <class T>
 constexpr std::string_view KindName() {
-  if constexpr (std::is_same_v<T, int>) return "integer";
-  else if constexpr (std::is_same_v<T, float>) return "number";
-  else return "integer flag";
+  if constexpr (std::is_same_v<T, int>)
+    return "integer";
+  else if constexpr (std::is_same_v<T, float>)
+    return "number";
+  else
+    return "integer flag";
 }
 
 template <class T>
@@ -86,9 +88,9 @@ bool ReadNumber(XmlRow& row, std::string_view name, T& out) {
   if (attr == nullptr) return false;
   const std::optional<T> value = ParseAs<T>(attr->value);
   if (!value) {
-    row.Report("malformed " + std::string(KindName<T>()) + " '" + attr->value + "' in " +
-                   std::string(name) + " (row skipped)",
-               true, attr->line);
+    row.Report(
+        "malformed " + std::string(KindName<T>()) + " '" + attr->value + "' in " + std::string(name) + " (row skipped)",
+        true, attr->line);
     return false;
   }
   out = *value;
@@ -170,9 +172,8 @@ std::size_t EndOfStartTag(std::string_view text, std::size_t from) {
 
 // Rows in document order, walked without recursion: a table nested thousands deep must not
 // overflow the stack. Elements below the nesting limit are reported once and skipped.
-void CollectRows(pugi::xml_node root, const char* buffer, std::size_t errorOffset,
-                 std::string_view text, const LineIndex& lines, const std::string& file,
-                 Diagnostics& diag, std::vector<XmlRow>& rows) {
+void CollectRows(pugi::xml_node root, const char* buffer, std::size_t errorOffset, std::string_view text,
+                 const LineIndex& lines, const std::string& file, Diagnostics& diag, std::vector<XmlRow>& rows) {
   bool reportedDepth = false;
   int depth = 1;
   pugi::xml_node node = root.first_child();
@@ -222,16 +223,15 @@ XmlTable::XmlTable(std::string_view text, std::string_view fileName, Diagnostics
   // the original text, and from there to its line.
   std::string buffer(text);
   pugi::xml_document doc;
-  const pugi::xml_parse_result result = doc.load_buffer_inplace(
-      buffer.data(), buffer.size(), pugi::parse_default, pugi::encoding_utf8);
+  const pugi::xml_parse_result result =
+      doc.load_buffer_inplace(buffer.data(), buffer.size(), pugi::parse_default, pugi::encoding_utf8);
   const LineIndex lines(text);
 
   std::size_t errorOffset = text.size();
   if (!result) {
     m_bWellFormed = false;
     errorOffset = static_cast<std::size_t>(std::max<std::ptrdiff_t>(result.offset, 0));
-    diag.push_back({file, lines.LineOf(errorOffset),
-                    std::string("XML error: ") + result.description()});
+    diag.push_back({file, lines.LineOf(errorOffset), std::string("XML error: ") + result.description()});
   }
   CollectRows(doc, buffer.data(), errorOffset, text, lines, file, diag, m_rows);
 }
@@ -241,8 +241,8 @@ XmlTable::XmlTable(std::string_view text, std::string_view fileName, Diagnostics
 bool KeyRegistry::Claim(int key, std::string_view keyName, XmlRow& row) {
   const auto [it, inserted] = m_firstLine.emplace(key, row.Line());
   if (inserted) return true;
-  row.Report("repeated " + std::string(keyName) + " " + std::to_string(key) +
-                 ", first given on line " + std::to_string(it->second) + " (row skipped)",
+  row.Report("repeated " + std::string(keyName) + " " + std::to_string(key) + ", first given on line " +
+                 std::to_string(it->second) + " (row skipped)",
              true);
   return false;
 }

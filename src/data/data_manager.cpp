@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/notice.h"
 #include "data/data_clock.h"
 #include "data/prefs_manager.h"
-#include "base/notice.h"
 #include "platform/core/component_registry.h"
 #include "platform/core/log.h"
 #include "platform/core/resources.h"

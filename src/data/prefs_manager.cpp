@@ -8,10 +8,10 @@
 
 #include <fmt/format.h>
 
-#include "data/data_clock.h"
-#include "data/prefs_store.h"
 #include "base/config.h"
 #include "base/game_settings.h"
+#include "data/data_clock.h"
+#include "data/prefs_store.h"
 #include "platform/core/component_registry.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"

@@ -7,9 +7,9 @@
 
 #include <unistd.h>
 
-#include "data/prefs_manager.h"
-#include "base/game_settings.h"
 #include "base/define.h"
+#include "base/game_settings.h"
+#include "data/prefs_manager.h"
 #include "frame/global.h"
 #include "frame/msg_box.h"
 #include "platform/core/component_registry.h"
@@ -36,7 +36,11 @@ int64_t WorkingSetBytes() {
 GameSettings::eSpecial SpecialFromStored(int nStored) {
   const int n = std::max(11, nStored % 100);
   switch (n) {
-    case 11: case 12: case 21: case 31: return static_cast<GameSettings::eSpecial>(n);
+    case 11:
+    case 12:
+    case 21:
+    case 31:
+      return static_cast<GameSettings::eSpecial>(n);
     default:
       // The key is stored untagged, so a hand-edited value can name no stage at all.
       eng::log::warn("# last special stage {} names no special stage; using stage 11", nStored);

@@ -46,11 +46,35 @@ enum class eSound : int {
 // Stage data may name the ids ("ARROW_SHOT") as well as number them; free values are "".
 template <>
 struct eng::EnumNames<tav::eSound> {
-  static constexpr std::string_view names[] = {
-      "UI_CLICK",      "UI_SUCCESS",    "UI_CONTINUE",      "UI_PERFECT",     "UI_SPECIAL_RESULT", "UI_READY",
-      "UI_START",      "",              "",                 "ENV_WIND_LOOP",  "ENV_BIRD_LOOP",     "ENV_BIRD_DEAD",
-      "ENV_SHEEP_HIT", "ENV_COW_HIT",   "ENV_WATER_SPLASH", "",               "EXPLODE",           "ARROW_SHOT",
-      "ARROW_ROPE",    "ARROW_TELEPORT", "ARROW_FRUIT",     "ARROW_DEFAULT",  "BOW_PULLBACK",      "BOW_PULLBACK_2SEC",
-      "ARROW_WOOD",    "ARROW_STONE",   "ARROW_CREATURE",   "LEVEL_RESCUE",   "LEVEL_STAR",        "LEVEL_STAR_LAST",
-      "LEVEL_DEATH"};
+  static constexpr std::string_view names[] = {"UI_CLICK",
+                                               "UI_SUCCESS",
+                                               "UI_CONTINUE",
+                                               "UI_PERFECT",
+                                               "UI_SPECIAL_RESULT",
+                                               "UI_READY",
+                                               "UI_START",
+                                               "",
+                                               "",
+                                               "ENV_WIND_LOOP",
+                                               "ENV_BIRD_LOOP",
+                                               "ENV_BIRD_DEAD",
+                                               "ENV_SHEEP_HIT",
+                                               "ENV_COW_HIT",
+                                               "ENV_WATER_SPLASH",
+                                               "",
+                                               "EXPLODE",
+                                               "ARROW_SHOT",
+                                               "ARROW_ROPE",
+                                               "ARROW_TELEPORT",
+                                               "ARROW_FRUIT",
+                                               "ARROW_DEFAULT",
+                                               "BOW_PULLBACK",
+                                               "BOW_PULLBACK_2SEC",
+                                               "ARROW_WOOD",
+                                               "ARROW_STONE",
+                                               "ARROW_CREATURE",
+                                               "LEVEL_RESCUE",
+                                               "LEVEL_STAR",
+                                               "LEVEL_STAR_LAST",
+                                               "LEVEL_DEATH"};
 };

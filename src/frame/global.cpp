@@ -1,9 +1,9 @@
 #include "frame/global.h"
 
-#include "content/table_manager.h"
-#include "data/prefs_manager.h"
 #include "base/define.h"
 #include "base/game_settings.h"
+#include "content/table_manager.h"
+#include "data/prefs_manager.h"
 #include "platform/core/component_registry.h"
 #include "platform/core/log.h"
 #include "platform/core/resources.h"

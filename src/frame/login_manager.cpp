@@ -1,10 +1,10 @@
 #include "frame/login_manager.h"
 
+#include "base/define.h"
+#include "base/game_settings.h"
 #include "data/data_manager.h"
 #include "data/prefs_manager.h"
 #include "frame/common_manager.h"
-#include "base/define.h"
-#include "base/game_settings.h"
 #include "frame/global.h"
 #include "platform/core/component_registry.h"
 #include "platform/core/engine.h"
@@ -33,8 +33,7 @@ std::optional<LoginManager::Resolution> LoginManager::ChooseResolution(eng::Plat
       return Resolution{static_cast<int>(width), static_cast<int>(height), true};
     }
     case eng::Platform::Windows:
-      return Resolution{static_cast<int>(Define::SCREEN_WIDTH / 2), static_cast<int>(Define::SCREEN_HEIGHT / 2),
-                        false};
+      return Resolution{static_cast<int>(Define::SCREEN_WIDTH / 2), static_cast<int>(Define::SCREEN_HEIGHT / 2), false};
     default:
       return std::nullopt;
   }
@@ -50,8 +49,8 @@ void LoginManager::SetResolution() {
   const auto res = ChooseResolution(platform, Global::ScaleFactor_Height(), Global::ScaleFactor_Width(), screenW);
   if (!res) return;
   if (platform == eng::Platform::Android) {
-    eng::log::info("> change resolution : {} x {} -> {} x {}", eng::Screen::width(), eng::Screen::height(),
-                   res->width, res->height);
+    eng::log::info("> change resolution : {} x {} -> {} x {}", eng::Screen::width(), eng::Screen::height(), res->width,
+                   res->height);
   } else {
     eng::log::info("> resolution : {} x {}", screenW,
                    static_cast<float>(screenW) * Define::SCREEN_RATIO_A / Define::SCREEN_RATIO_B);

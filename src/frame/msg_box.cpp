@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "content/game_string.h"
-#include "frame/common_manager.h"
 #include "base/define.h"
 #include "base/notice.h"
+#include "content/game_string.h"
+#include "frame/common_manager.h"
 #include "platform/core/component_registry.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
@@ -75,8 +75,8 @@ void MsgBox::SetButtons(MsgType type) {
   }
 }
 
-void MsgBox::ShowMsgBox(const std::string& szMsg, MsgType type, eng::GameObject* target,
-                        const std::string& funcName, std::any value) {
+void MsgBox::ShowMsgBox(const std::string& szMsg, MsgType type, eng::GameObject* target, const std::string& funcName,
+                        std::any value) {
   // The box is modal: the scene's own dispatcher rests while it is up (the overlay takes
   // touches on its own).
   if (eng::GameObject* es = eng::GameObject::Find("EventSystem")) {

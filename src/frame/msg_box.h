@@ -96,8 +96,8 @@ class MsgBox : public eng::Singleton<MsgBox> {
   void ShowMsgBox(eString eK, MsgType type, eng::GameObject* target = nullptr, const std::string& funcName = {},
                   std::any value = {});
   // Closes by itself after timeE seconds as if hidden: nothing is sent.
-  void ShowMsgBoxAutoHide(const std::string& szMsg, MsgType type, eng::GameObject* target,
-                          const std::string& funcName, std::any value, float timeE);
+  void ShowMsgBoxAutoHide(const std::string& szMsg, MsgType type, eng::GameObject* target, const std::string& funcName,
+                          std::any value, float timeE);
   void ShowMsgBoxAutoHide(eString eK, MsgType type, eng::GameObject* target, const std::string& funcName,
                           std::any value, float timeE);
   void Admin_ShowMsgBox(const std::string& szMsg, MsgType type, eng::GameObject* target = nullptr,
@@ -135,8 +135,7 @@ class MsgBox : public eng::Singleton<MsgBox> {
   void SetTab(int k);
   void SetButtons(MsgType type);
   // Sets the text and sizes its background to it.
-  static void ShowText(const eng::Ref<eng::UILabel>& label, const eng::Ref<eng::UISprite>& bg,
-                       const std::string& str);
+  static void ShowText(const eng::Ref<eng::UILabel>& label, const eng::Ref<eng::UISprite>& bg, const std::string& str);
   static void ShowTextObjects(const eng::Ref<eng::UILabel>& label, const eng::Ref<eng::UISprite>& bg, bool bShow);
   [[nodiscard]] static std::string Text(eString eK);
   void SetLoadingAlpha(float a);

@@ -1,7 +1,7 @@
 #include "frame/scene_link.h"
 
-#include "frame/common_manager.h"
 #include "base/game_settings.h"
+#include "frame/common_manager.h"
 #include "platform/core/component_registry.h"
 #include "platform/core/log.h"
 

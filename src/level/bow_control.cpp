@@ -170,8 +170,7 @@ void BowControl::Fire(float fDist) {
   const float force = eng::mathf::Clamp(fDist, 0.0f, kMaxFireDraw) * m_fArrowForce;
   eng::GameObject* nocked = objEquipArrow.Get();
   ENG_FAIL_COND_MSG(!nocked, "the bow has no nocked arrow (objEquipArrow) to shoot from");
-  eng::GameObject* go =
-      eng::Instantiate(templateArrow, nocked->transform().position(), nocked->transform().rotation());
+  eng::GameObject* go = eng::Instantiate(templateArrow, nocked->transform().position(), nocked->transform().rotation());
   Arrow* arrow = go ? go->GetComponent<Arrow>() : nullptr;
   if (!arrow) {
     eng::log::error("# bow: the arrow template '{}' did not give an Arrow; nothing is shot", templateArrow.name());

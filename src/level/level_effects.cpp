@@ -262,7 +262,9 @@ void LevelCoachMark::Update() {
       return;
     }
     const eng::Camera* stage = eng::Camera::main();
-    if (stage) transform().localPosition(eng::ui::ScreenToInterface(stage->WorldToScreenPoint(bar->transform().position())) + offset);
+    if (stage)
+      transform().localPosition(eng::ui::ScreenToInterface(stage->WorldToScreenPoint(bar->transform().position())) +
+                                offset);
     return;
   }
   if (!playing || PrefsManager::COACH_HEALTH_SHOWN()) return;

@@ -24,8 +24,8 @@ class LevelSplinterFx : public eng::Component {
     v("spreadDegrees", spreadDegrees);
   }
   float duration = 0.45f;
-  float speed = 2.2f;          // world units per second
-  float spreadDegrees = 140;   // width of the fan
+  float speed = 2.2f;         // world units per second
+  float spreadDegrees = 140;  // width of the fan
 
   void OnEnable() override;
   void Update() override;

@@ -7,10 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/game_settings.h"
 #include "data/data_manager.h"
 #include "data/prefs_manager.h"
 #include "frame/common_manager.h"
-#include "base/game_settings.h"
 #include "frame/global.h"
 #include "frame/msg_box.h"
 #include "frame/sound_manager.h"
@@ -99,8 +99,8 @@ int LevelGame::StageNoFromSceneName(std::string_view name) {
 int LevelGame::ScoreOf(float fTotalHp, int nSaveCnt, int nArrowsLeft) {
   const int saves = nSaveCnt > 0 ? nSaveCnt : 1;  // a stage record of 0 captives still divides
   // In single precision, like the health it adds up: 0.9 of health is worth 900, not 899.
-  return static_cast<int>(std::trunc(fTotalHp * 1000.0f / static_cast<float>(saves) +
-                                     static_cast<float>(nArrowsLeft) * 500.0f));
+  return static_cast<int>(
+      std::trunc(fTotalHp * 1000.0f / static_cast<float>(saves) + static_cast<float>(nArrowsLeft) * 500.0f));
 }
 
 int LevelGame::StarsOf(int nScore, int nStarOffset) {
@@ -125,8 +125,9 @@ void LevelGame::Awake() {
   if (BowControl* bow = BOW.Get()) bow->gameObject()->SetActive(true);
   m_subArrowStopped = eng::EventSubscription(
       Arrow::ActionArrowStopped, Arrow::ActionArrowStopped.Subscribe([this](float v) { OnActionArrowStopped(v); }));
-  m_subArrowCnt = eng::EventSubscription(
-      BowControl::ActionUpdateArrowCnt, BowControl::ActionUpdateArrowCnt.Subscribe([this] { OnActionUpdateArrowCnt(); }));
+  m_subArrowCnt =
+      eng::EventSubscription(BowControl::ActionUpdateArrowCnt,
+                             BowControl::ActionUpdateArrowCnt.Subscribe([this] { OnActionUpdateArrowCnt(); }));
 }
 
 void LevelGame::OnDestroy() {
@@ -149,8 +150,7 @@ void LevelGame::Start() {
 }
 
 void LevelGame::Update() {
-  if (eng::Input::GetKeyDown(eng::KeyCode::Escape) &&
-      (m_state == GameState::Playing || m_state == GameState::Pause)) {
+  if (eng::Input::GetKeyDown(eng::KeyCode::Escape) && (m_state == GameState::Playing || m_state == GameState::Pause)) {
     if (eng::UIToggle* tg = tgPause.Get()) {
       tg->SetSilently(!tg->value());
       Pause();
@@ -591,8 +591,10 @@ void LevelGame::OnClickAdminToggleArrowHelper() {
   if (m_AdminHelper.empty() && m_AdminHelper2.empty()) {
     for (eng::GameObject* go : eng::GameObject::FindGameObjectsWithTag("ArrowHelper")) {
       for (const auto& c : go->components()) {
-        if (c->typeName() == "ArrowHelper1") m_AdminHelper.emplace_back(c.get());
-        else if (c->typeName() == "ArrowHelper2" && HelperRotate(*c)) m_AdminHelper2.emplace_back(c.get());
+        if (c->typeName() == "ArrowHelper1")
+          m_AdminHelper.emplace_back(c.get());
+        else if (c->typeName() == "ArrowHelper2" && HelperRotate(*c))
+          m_AdminHelper2.emplace_back(c.get());
       }
     }
   }

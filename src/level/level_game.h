@@ -25,7 +25,7 @@ namespace eng {
 class UILabel;
 class UIToggle;
 class Component;
-}
+}  // namespace eng
 
 namespace tav {
 
@@ -45,12 +45,12 @@ class LevelStage : public eng::Component {
   }
 
   int nStageNo = 0;
-  int nSaveCnt = 1;     // captives to free to win, at least 1
+  int nSaveCnt = 1;  // captives to free to win, at least 1
   int nArrowCnt = 3;
   int nStarOffset = 0;
-  eng::ObjectRef transBowPos;      // where the bow stands and how it is turned
+  eng::ObjectRef transBowPos;        // where the bow stands and how it is turned
   eng::Ref<eng::WindZone> windZone;  // empty: no wind
-  float fWindForce = 0;            // newtons along world x on every arrow; negative blows left
+  float fWindForce = 0;              // newtons along world x on every arrow; negative blows left
 };
 
 class LevelGame : public eng::Singleton<LevelGame> {

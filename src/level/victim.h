@@ -47,7 +47,7 @@ class Victim : public eng::Component {
     m("OnInvokeAngel", &Victim::OnInvokeAngel);
   }
 
-  float timeToDie = 30;  // seconds for the health to run from 1 to 0
+  float timeToDie = 30;     // seconds for the health to run from 1 to 0
   eng::ObjectRef TimerBar;  // the bar's fill; its parent is the whole bar
   eng::ObjectRef objPerson;
   eng::Ref<eng::SpriteRenderer> HeadObj;
@@ -57,7 +57,7 @@ class Victim : public eng::Component {
   eng::TemplateRef TemplateAlive;
   eng::TemplateRef TemplateRescued = eng::TemplateRef("LevelRescueFx");  // the burst of hearts at her head when freed
   eng::TemplateRef TemplateRopePieces = eng::TemplateRef("LevelRopePieces");  // a cut rope falling away
-  std::vector<std::string> soundGirl;  // cries, clip names
+  std::vector<std::string> soundGirl;                                         // cries, clip names
 
   void Start() override;
   void Update() override;

@@ -1,9 +1,9 @@
 #include "lobby/admin_panel.h"
 
-#include "data/data_manager.h"
-#include "data/prefs_manager.h"
 #include "base/config.h"
 #include "base/game_settings.h"
+#include "data/data_manager.h"
+#include "data/prefs_manager.h"
 #include "frame/global.h"
 #include "platform/core/component_registry.h"
 #include "platform/core/log.h"

@@ -2,11 +2,11 @@
 
 #include <charconv>
 
+#include "base/notice.h"
 #include "content/table_manager.h"
 #include "data/data_manager.h"
 #include "data/prefs_manager.h"
 #include "frame/msg_box.h"
-#include "base/notice.h"
 #include "lobby/lobby_manager.h"
 #include "lobby/numbered.h"
 #include "platform/core/component_registry.h"

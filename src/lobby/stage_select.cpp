@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/game_settings.h"
+#include "base/notice.h"
 #include "data/data_manager.h"
 #include "data/prefs_manager.h"
 #include "frame/common_manager.h"
-#include "base/game_settings.h"
 #include "frame/global.h"
-#include "base/notice.h"
 #include "lobby/numbered.h"
 #include "platform/core/component_registry.h"
 #include "platform/core/log.h"

@@ -326,9 +326,15 @@ bool AdManager::ShowVideoAd(std::string_view strPlacementId) {
   return video.Show(strPlacementId, [this, alive](eng::VideoResult result) {
     if (alive.expired()) return;
     switch (result) {
-      case eng::VideoResult::Failed: eng::log::info("> Video Ads failed"); break;
-      case eng::VideoResult::Skipped: eng::log::info("> Video Ads skipped"); break;
-      case eng::VideoResult::Finished: eng::log::info("> Video Ads finished"); break;
+      case eng::VideoResult::Failed:
+        eng::log::info("> Video Ads failed");
+        break;
+      case eng::VideoResult::Skipped:
+        eng::log::info("> Video Ads skipped");
+        break;
+      case eng::VideoResult::Finished:
+        eng::log::info("> Video Ads finished");
+        break;
     }
     ClosedFullPageAds(2);
   });

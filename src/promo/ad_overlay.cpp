@@ -92,9 +92,15 @@ void AdOverlay::LateUpdate() {
   bool video = false;
   for (const eng::HouseAdPicture& p : eng::Services::houseAdScreen().Pictures()) {
     switch (p.placement) {
-      case eng::HouseAdPlacement::BannerBottom: paths[Band] = p.picture.string(); break;
-      case eng::HouseAdPlacement::BannerCenter: paths[Center] = p.picture.string(); break;
-      case eng::HouseAdPlacement::FullPage: paths[Full] = p.picture.string(); break;
+      case eng::HouseAdPlacement::BannerBottom:
+        paths[Band] = p.picture.string();
+        break;
+      case eng::HouseAdPlacement::BannerCenter:
+        paths[Center] = p.picture.string();
+        break;
+      case eng::HouseAdPlacement::FullPage:
+        paths[Full] = p.picture.string();
+        break;
       case eng::HouseAdPlacement::Video:
         paths[Full] = p.picture.string();
         secondsLeft = p.secondsLeft;

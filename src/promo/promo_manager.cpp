@@ -6,12 +6,12 @@
 #include <string_view>
 #include <system_error>
 
-#include "content/game_string.h"
-#include "data/prefs_manager.h"
-#include "frame/common_manager.h"
 #include "base/config.h"
 #include "base/define.h"
 #include "base/game_settings.h"
+#include "content/game_string.h"
+#include "data/prefs_manager.h"
+#include "frame/common_manager.h"
 #include "frame/global.h"
 #include "platform/core/component_registry.h"
 #include "platform/core/game_object.h"

@@ -38,7 +38,8 @@ eng::ServiceSettings MakeServiceSettings(const Config& config) {
   const std::string videoPicture =
       config.GetString("video_ads.picture", s.video.placements[s.video.defaultPlacement], FileNameCheck);
   s.video.placements = {{s.video.defaultPlacement, videoPicture}};
-  s.video.countdownSeconds = static_cast<float>(config.GetDouble("video_ads.countdown_seconds", s.video.countdownSeconds));
+  s.video.countdownSeconds =
+      static_cast<float>(config.GetDouble("video_ads.countdown_seconds", s.video.countdownSeconds));
 
   s.cloud.baseAddress = config.GetString("cloud.storage_address", "");
   // The cache stays the game's picture folder (Global::PATH_ADS): the client only writes there.
@@ -48,8 +49,9 @@ eng::ServiceSettings MakeServiceSettings(const Config& config) {
   s.analytics.file = Under(data, config.GetString("analytics.file", ""));
 
   s.service.address = config.GetString("service.address", "", [](const std::string& a) {
-    return a.empty() || a.starts_with("http://") || a.starts_with("https://") ? std::string()
-                                                                             : std::string("must be an http or https address");
+    return a.empty() || a.starts_with("http://") || a.starts_with("https://")
+               ? std::string()
+               : std::string("must be an http or https address");
   });
   s.service.playerName = config.GetString("service.player_name", "");
   return s;

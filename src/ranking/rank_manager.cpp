@@ -6,12 +6,12 @@
 
 #include <fmt/format.h>
 
-#include "data/data_manager.h"
-#include "data/prefs_manager.h"
 #include "base/config.h"
 #include "base/game_settings.h"
-#include "frame/global.h"
 #include "base/notice.h"
+#include "data/data_manager.h"
+#include "data/prefs_manager.h"
+#include "frame/global.h"
 #include "platform/core/component_registry.h"
 #include "platform/core/log.h"
 #include "platform/device/network.h"
@@ -88,9 +88,9 @@ void gRankManager::InitRank() {
   ++m_nRequestSerial;  // pages still on their way belong to the old table
 
   const bool bNewLevelBoard = PrefsManager::INSTALL_APK_VERSION() > kLevelBoardVersion;
-  std::vector<BoardDef> defs = {bNewLevelBoard
-                                    ? BoardDef{1, "leaderboards.level", "Level_10605", RankType::Score, INIT_RANK_SCORE}
-                                    : BoardDef{1, "leaderboards.level_legacy", "Level", RankType::Score, INIT_RANK_SCORE}};
+  std::vector<BoardDef> defs = {
+      bNewLevelBoard ? BoardDef{1, "leaderboards.level", "Level_10605", RankType::Score, INIT_RANK_SCORE}
+                     : BoardDef{1, "leaderboards.level_legacy", "Level", RankType::Score, INIT_RANK_SCORE}};
   defs.insert(defs.end(), std::begin(kSpecialBoards), std::end(kSpecialBoards));
 
   DataManager* data = DataManager::instance();

@@ -47,7 +47,7 @@ class gRankManager : public eng::Singleton<gRankManager> {
     std::int64_t nInitValue = 0;  // marks a missing score
     cUser myInfo;
     std::map<std::int32_t, cUser> Ranks;  // by rank
-    bool bMaxDowned = false;  // the last page was short: there is nothing after it
+    bool bMaxDowned = false;              // the last page was short: there is nothing after it
   };
 
   static constexpr int LOAD_COUNT_AT_BASE = 10;  // per page on a mobile data network
@@ -80,8 +80,8 @@ class gRankManager : public eng::Singleton<gRankManager> {
 
   // Starts loading the top page (nStartRank 0) or the page after the last one loaded from this
   // leaderboard; a start before what was read, or past a gap, loads the page after rank
-  // nStartRank, where the provider can serve it. False while a request is outstanding, or when the client cannot make the
-  // leaderboard handle (the status then stays Request).
+  // nStartRank, where the provider can serve it. False while a request is outstanding, or when the client cannot make
+  // the leaderboard handle (the status then stays Request).
   bool ReqRanking(int nRankNo, int nStartRank);
   // Whether the leaderboard's provider serves pages from any rank, so that ranks before the
   // lowest loaded one can be loaded; forward-only providers answer false. False before the

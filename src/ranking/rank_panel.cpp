@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "data/data_manager.h"
 #include "base/notice.h"
+#include "data/data_manager.h"
 #include "platform/core/component_registry.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"

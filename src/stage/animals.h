@@ -6,7 +6,6 @@
 // Walking creatures (cat, sheep, cows) walk along world x; their parent's facing picks the
 // way: a parent with x scale 1 walks them left, -1 right.
 
-
 #include "frame/e_sound.h"
 #include "platform/core/component.h"
 #include "platform/core/fields.h"

@@ -56,7 +56,8 @@ void ArrowHelperBase::Shoot() {
     eng::GameObject* go = eng::Instantiate(templateArrow, at, rotation + 180.0f * static_cast<float>(i), parent);
     Arrow* arrow = go ? go->GetComponent<Arrow>() : nullptr;
     if (!arrow) {
-      eng::log::warn("# helper '{}': its arrow template '{}' makes no arrow", gameObject()->path(), templateArrow.name());
+      eng::log::warn("# helper '{}': its arrow template '{}' makes no arrow", gameObject()->path(),
+                     templateArrow.name());
       return;
     }
     arrow->Fire(fireForce, false);

@@ -19,7 +19,7 @@ namespace tav {
 
 namespace {
 
-constexpr int kCannonSpreadMin = -5, kCannonSpreadMax = 5;      // degrees, upper excluded
+constexpr int kCannonSpreadMin = -5, kCannonSpreadMax = 5;        // degrees, upper excluded
 constexpr int kCatapultSpreadMin = -10, kCatapultSpreadMax = 10;  // degrees, upper excluded
 
 void HideSprites(eng::GameObject& go) {
@@ -192,7 +192,9 @@ void CannonControl::Start() {
 
 eng::GameObject* CannonControl::Fire(const eng::TemplateRef& tpl) {
   eng::GameObject* barrel = transBody.Get();
-  if (barrel) barrel->transform().localRotation(m_fAngle + static_cast<float>(eng::Random::Range(kCannonSpreadMin, kCannonSpreadMax)));
+  if (barrel)
+    barrel->transform().localRotation(m_fAngle +
+                                      static_cast<float>(eng::Random::Range(kCannonSpreadMin, kCannonSpreadMax)));
   const eng::GameObject* muzzle = m_objGunBarrel.Get();
   const eng::Transform& from = muzzle ? muzzle->transform() : transform();
   return Launch(tpl, from.position(), from.rotation(), eng::Random::Range(m_ForceMin, m_ForceMax));
@@ -205,8 +207,7 @@ void CatapultControl::StartFire() {
 eng::GameObject* CatapultControl::Fire(const eng::TemplateRef& tpl) {
   const eng::GameObject* release = m_objGunBarrel.Get();
   const eng::Vec2 at = release ? release->transform().position() : transform().position();
-  const float angle =
-      static_cast<float>(90 - m_Angle + eng::Random::Range(kCatapultSpreadMin, kCatapultSpreadMax));
+  const float angle = static_cast<float>(90 - m_Angle + eng::Random::Range(kCatapultSpreadMin, kCatapultSpreadMax));
   return Launch(tpl, at, angle, eng::Random::Range(m_ForceMin, m_ForceMax));
 }
 

@@ -194,8 +194,8 @@ class CannonControl : public eng::Component {
   }
 
   int m_ForceMin = 400;
-  int m_ForceMax = 600;  // excluded
-  eng::ObjectRef transBody;      // the barrel that turns
+  int m_ForceMax = 600;           // excluded
+  eng::ObjectRef transBody;       // the barrel that turns
   eng::ObjectRef m_objGunBarrel;  // the muzzle point
   float m_fAngle = 0;             // the barrel's base angle, read at start
 

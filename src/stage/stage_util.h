@@ -2,7 +2,6 @@
 // Small pieces every stage object uses: its sounds, showing and hiding parts, effects placed
 // under the stage record, hanging an arrow on a creature.
 
-
 #include "frame/e_sound.h"
 #include "platform/core/component.h"
 #include "platform/core/fields.h"

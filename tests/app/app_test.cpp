@@ -78,8 +78,8 @@ TEST(OptionsTest, SeedIsGivenFixedHeadlessAndFreshInAWindow) {
 
 TEST(InputScriptTest, ParsesEventsAndNamesTheBadLine) {
   std::string err;
-  auto ok = tav::app::ParseInputScript("# a comment\n0.5 press 10 20\n0.6 move 11 21  # trailing\n\n0.7 release\n1 back\n2 quit\n",
-                                       "s.txt", &err);
+  auto ok = tav::app::ParseInputScript(
+      "# a comment\n0.5 press 10 20\n0.6 move 11 21  # trailing\n\n0.7 release\n1 back\n2 quit\n", "s.txt", &err);
   ASSERT_TRUE(ok) << err;
   ASSERT_EQ(ok->size(), 5u);
   EXPECT_EQ((*ok)[0].kind, tav::app::ScriptEvent::Kind::Press);

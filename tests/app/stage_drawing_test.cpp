@@ -16,8 +16,8 @@ namespace {
 std::vector<uint32_t> Pixels(const SDL_Surface* s) {
   std::vector<uint32_t> out(static_cast<size_t>(s->w) * static_cast<size_t>(s->h));
   for (int y = 0; y < s->h; ++y)
-    std::memcpy(&out[static_cast<size_t>(y) * static_cast<size_t>(s->w)], static_cast<const uint8_t*>(s->pixels) + y * s->pitch,
-                static_cast<size_t>(s->w) * 4);
+    std::memcpy(&out[static_cast<size_t>(y) * static_cast<size_t>(s->w)],
+                static_cast<const uint8_t*>(s->pixels) + y * s->pitch, static_cast<size_t>(s->w) * 4);
   return out;
 }
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "base/game_settings.h"
 #include "bonus/bonus_game.h"
 #include "content/table_manager.h"
 #include "frame/common_manager.h"
-#include "base/game_settings.h"
 #include "frame/global.h"
 #include "level/arrow.h"
 #include "platform/core/engine.h"

@@ -32,8 +32,7 @@ std::string DiagnosticsText(const Diagnostics& diag) {
 
 TEST(ShippedTables, BowsLoadCleanlyAndClimbInForceReloadAndPrice) {
   Diagnostics diag;
-  const std::vector<tbBow> bows =
-      ParseBowTable(ReadResource("Table/tb_bow.xml"), "Table/tb_bow", diag);
+  const std::vector<tbBow> bows = ParseBowTable(ReadResource("Table/tb_bow.xml"), "Table/tb_bow", diag);
   EXPECT_TRUE(diag.empty()) << DiagnosticsText(diag);
   ASSERT_GE(bows.size(), 12u);
   // The owned-bow keys that the admin reset wipes cover bows 1 … 15.
@@ -49,7 +48,7 @@ TEST(ShippedTables, BowsLoadCleanlyAndClimbInForceReloadAndPrice) {
     const tbBow& bow = bows[k];
     SCOPED_TRACE("bow " + std::to_string(bow.nId));
     EXPECT_EQ(bow.nId, static_cast<int>(k) + 1);  // the inventory slots count from 1 without gaps
-    EXPECT_TRUE(bow.bSell);  // every bow, the first one included, needs a slot to be equipped
+    EXPECT_TRUE(bow.bSell);                       // every bow, the first one included, needs a slot to be equipped
     EXPECT_FALSE(bow.strName.empty());
     EXPECT_TRUE(names.insert(bow.strName).second) << "name used twice";
     EXPECT_GT(bow.nCoolTime, 0);
@@ -71,8 +70,7 @@ TEST(ShippedTables, EveryBowHasAnSvgPicture) {
   for (const tbBow& bow : ParseBowTable(ReadResource("Table/tb_bow.xml"), "tb_bow", diag)) {
     const std::string svg = ReadResource(BowPicturePath(bow.nImageNo));
     EXPECT_NE(svg.find("<svg"), std::string::npos) << BowPicturePath(bow.nImageNo);
-    EXPECT_NE(svg.find("viewBox=\"0 0 64 192\""), std::string::npos)
-        << BowPicturePath(bow.nImageNo);
+    EXPECT_NE(svg.find("viewBox=\"0 0 64 192\""), std::string::npos) << BowPicturePath(bow.nImageNo);
   }
 }
 

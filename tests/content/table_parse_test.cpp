@@ -36,8 +36,7 @@ TEST(ParseBowTable, ReadsEveryColumnByNameWhateverTheOrder) {
 
 TEST(ParseBowTable, AbsentNumbersReadZeroAndAMissingNameIsReportedButKept) {
   Diagnostics diag;
-  const std::vector<tbBow> bows =
-      ParseBowTable("<T>\n<Object nID=\"2\" bSell=\"0\"/>\n</T>", "bows", diag);
+  const std::vector<tbBow> bows = ParseBowTable("<T>\n<Object nID=\"2\" bSell=\"0\"/>\n</T>", "bows", diag);
   ASSERT_EQ(bows.size(), 1u);
   EXPECT_EQ(bows[0].strName, "");
   EXPECT_EQ(bows[0].nForce, 0);
@@ -105,15 +104,13 @@ const Parser kParsers[] = {
     {"bonus", "nStageNo", "<Object nStageNo=\"{}\" nBomb=\"2\" fInterval=\"1.5\"/>", "fInterval",
      [](std::string_view xml, Diagnostics& d) {
        std::vector<int> out;
-       for (const tbBonusStage& s : ParseBonusStageTable(xml, "Table/tb_test", d))
-         out.push_back(s.nStageNo);
+       for (const tbBonusStage& s : ParseBonusStageTable(xml, "Table/tb_test", d)) out.push_back(s.nStageNo);
        return out;
      }},
     {"strings", "nID", "<Object nID=\"{}\" szMessage=\"Hi\"/>", "nID",
      [](std::string_view xml, Diagnostics& d) {
        std::vector<int> out;
-       for (const auto& [id, text] : ParseGameStringTable(xml, "Table/tb_test", d))
-         out.push_back(id);
+       for (const auto& [id, text] : ParseGameStringTable(xml, "Table/tb_test", d)) out.push_back(id);
        return out;
      }},
 };
@@ -138,24 +135,32 @@ TEST(ParseTables, BadRowsAreReportedWithFileAndLineAndTheOthersLoad) {
       std::string diagnostic;
     };
     const std::vector<Case> cases = {
-        {"malformed number", Spoil(Row(p.goodRow, 2), p.numberAttr, "12x"), {1, 3},
-         "Table/tb_test:3: malformed " +
-             std::string(p.numberAttr == "fInterval" ? "number" : "integer") + " '12x' in " +
-             std::string(p.numberAttr) + " (row skipped)"},
-        {"number with a comma", Spoil(Row(p.goodRow, 2), p.numberAttr, "1,5"), {1, 3},
-         "Table/tb_test:3: malformed " +
-             std::string(p.numberAttr == "fInterval" ? "number" : "integer") + " '1,5' in " +
-             std::string(p.numberAttr) + " (row skipped)"},
-        {"repeated key", Row(p.goodRow, 1), {1, 3},
+        {"malformed number",
+         Spoil(Row(p.goodRow, 2), p.numberAttr, "12x"),
+         {1, 3},
+         "Table/tb_test:3: malformed " + std::string(p.numberAttr == "fInterval" ? "number" : "integer") +
+             " '12x' in " + std::string(p.numberAttr) + " (row skipped)"},
+        {"number with a comma",
+         Spoil(Row(p.goodRow, 2), p.numberAttr, "1,5"),
+         {1, 3},
+         "Table/tb_test:3: malformed " + std::string(p.numberAttr == "fInterval" ? "number" : "integer") +
+             " '1,5' in " + std::string(p.numberAttr) + " (row skipped)"},
+        {"repeated key",
+         Row(p.goodRow, 1),
+         {1, 3},
          "Table/tb_test:3: repeated " + keyName + " 1, first given on line 2 (row skipped)"},
-        {"row without key", [&] {
+        {"row without key",
+         [&] {
            std::string row = Row(p.goodRow, 2);
            const std::string attr = " " + keyName + "=\"2\"";
            row.erase(row.find(attr), attr.size());
            return row;
          }(),
-         {1, 3}, "Table/tb_test:3: row has no " + keyName + " (row skipped)"},
-        {"key out of int range", Spoil(Row(p.goodRow, 2), p.keyName, "99999999999"), {1, 3},
+         {1, 3},
+         "Table/tb_test:3: row has no " + keyName + " (row skipped)"},
+        {"key out of int range",
+         Spoil(Row(p.goodRow, 2), p.keyName, "99999999999"),
+         {1, 3},
          "Table/tb_test:3: malformed integer '99999999999' in " + keyName + " (row skipped)"},
     };
     for (const Case& c : cases) {

@@ -17,13 +17,23 @@ TEST(StrictNumbers, IntegersAcceptOnlyACompleteDecimalWithOptionalSign) {
     std::optional<int> expected;
   };
   const Case cases[] = {
-      {"0", 0},          {"42", 42},        {"-7", -7},          {"+7", 7},
+      {"0", 0},
+      {"42", 42},
+      {"-7", -7},
+      {"+7", 7},
       {"2147483647", std::numeric_limits<int>::max()},
       {"-2147483648", std::numeric_limits<int>::min()},
-      {"2147483648", std::nullopt},        {"", std::nullopt},   {"+", std::nullopt},
-      {"-", std::nullopt},                 {"+-3", std::nullopt}, {"12a", std::nullopt},
-      {" 12", std::nullopt},               {"12 ", std::nullopt}, {"1.0", std::nullopt},
-      {"0x10", std::nullopt},              {"1,000", std::nullopt},
+      {"2147483648", std::nullopt},
+      {"", std::nullopt},
+      {"+", std::nullopt},
+      {"-", std::nullopt},
+      {"+-3", std::nullopt},
+      {"12a", std::nullopt},
+      {" 12", std::nullopt},
+      {"12 ", std::nullopt},
+      {"1.0", std::nullopt},
+      {"0x10", std::nullopt},
+      {"1,000", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseStrictInt(c.text), c.expected) << '"' << c.text << '"';
 }
@@ -34,10 +44,9 @@ TEST(StrictNumbers, FloatsUseADotAndMustBeFinite) {
     std::optional<float> expected;
   };
   const Case cases[] = {
-      {"1.5", 1.5f},  {"-0.25", -0.25f}, {"+2", 2.0f},           {"3", 3.0f},
-      {"1e1", 10.0f}, {"1,5", std::nullopt}, {"", std::nullopt},  {"inf", std::nullopt},
-      {"nan", std::nullopt}, {"1e999", std::nullopt}, {"1.5s", std::nullopt},
-      {" 1.5", std::nullopt},
+      {"1.5", 1.5f},         {"-0.25", -0.25f},       {"+2", 2.0f},           {"3", 3.0f},
+      {"1e1", 10.0f},        {"1,5", std::nullopt},   {"", std::nullopt},     {"inf", std::nullopt},
+      {"nan", std::nullopt}, {"1e999", std::nullopt}, {"1.5s", std::nullopt}, {" 1.5", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseStrictFloat(c.text), c.expected) << '"' << c.text << '"';
 }
@@ -120,8 +129,7 @@ TEST(XmlTable, AbsentAttributeLeavesTheDefaultAndMalformedOneRejectsTheRowAtItsL
   EXPECT_FALSE(row.Read("b", b));
   EXPECT_EQ(b, 1);
   EXPECT_FALSE(row.IsValid());
-  EXPECT_EQ(Texts(diag),
-            (std::vector<std::string>{"Table/t:3: malformed integer 'five' in b (row skipped)"}));
+  EXPECT_EQ(Texts(diag), (std::vector<std::string>{"Table/t:3: malformed integer 'five' in b (row skipped)"}));
 }
 
 TEST(XmlTable, RepeatedAttributeRejectsTheRowAndUnknownOneIsOnlyReported) {
@@ -151,14 +159,15 @@ TEST(XmlTable, BrokenDocumentKeepsTheRowsCompletedBeforeTheError) {
       {"cut inside a tag",
        "<T>\n<Object a=\"1\"/>\n<Object a=\"2\" b=\"Bo",
        1,
-       {"t:3: XML error: Error parsing element attribute",
-        "t:3: row cut off by the XML error (row skipped)"}},
-      {"missing end tag", "<T>\n<Object a=\"1\"/>\n<Object a=\"2\"/>\n", 2,
+       {"t:3: XML error: Error parsing element attribute", "t:3: row cut off by the XML error (row skipped)"}},
+      {"missing end tag",
+       "<T>\n<Object a=\"1\"/>\n<Object a=\"2\"/>\n",
+       2,
        {"t:3: XML error: Start-end tags mismatch"}},
-      {"garbage mid-file", "<T>\n<Object a=\"1\"/>\n<Object a=\"2\" <x/>\n<Object a=\"3\"/>\n</T>",
+      {"garbage mid-file",
+       "<T>\n<Object a=\"1\"/>\n<Object a=\"2\" <x/>\n<Object a=\"3\"/>\n</T>",
        1,
-       {"t:3: XML error: Error parsing start element tag",
-        "t:3: row cut off by the XML error (row skipped)"}},
+       {"t:3: XML error: Error parsing start element tag", "t:3: row cut off by the XML error (row skipped)"}},
       {"empty text", "", 0, {"t:1: XML error: No document element found"}},
   };
   for (const Case& c : cases) {
@@ -181,8 +190,7 @@ TEST(KeyRegistry, FirstRowOfAKeyWinsAndTheRepeatNamesTheFirstLine) {
   EXPECT_TRUE(keys.Claim(5, "nID", table.Rows()[1]));
   EXPECT_FALSE(keys.Claim(4, "nID", table.Rows()[2]));
   EXPECT_FALSE(table.Rows()[2].IsValid());
-  EXPECT_EQ(Texts(diag),
-            (std::vector<std::string>{"t:4: repeated nID 4, first given on line 2 (row skipped)"}));
+  EXPECT_EQ(Texts(diag), (std::vector<std::string>{"t:4: repeated nID 4, first given on line 2 (row skipped)"}));
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "data/prefs_manager.h"
 #include "base/notice.h"
+#include "data/prefs_manager.h"
 #include "platform/core/engine.h"
 #include "player_data_fixture.h"
 

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/config.h"
 #include "data/data_clock.h"
 #include "data/prefs_store.h"
-#include "base/config.h"
 #include "platform/core/launch.h"
 #include "platform/core/resources.h"
 #include "platform/device/clock.h"

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "data/prefs_store.h"
 #include "base/config.h"
 #include "base/game_settings.h"
+#include "data/prefs_store.h"
 #include "platform/core/launch.h"
 #include "player_data_fixture.h"
 
@@ -170,7 +170,7 @@ TEST_F(PrefsManagerTest, OlderReleaseNumbersWrittenAsTextAreMigrated) {
     int level;
   };
   const Case cases[] = {
-      {"int", "'12'", 12}, {"string", "'12'", 12}, {"string", "' 7 '", 7}, {"int", "12", 12},
+      {"int", "'12'", 12},       {"string", "'12'", 12},   {"string", "' 7 '", 7}, {"int", "12", 12},
       {"string", "'twelve'", 1}, {"string", "'12abc'", 1}, {"float", "12.5", 1},
   };
   for (const Case& c : cases) {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
+#include "base/notice.h"
 #include "frame/global.h"
 #include "frame/msg_box.h"
-#include "base/notice.h"
 #include "platform/core/component_registry.h"
 #include "platform/core/engine.h"
 #include "platform/core/launch.h"
@@ -53,7 +53,9 @@ class MsgBoxTest : public testing::Test {
   }
   void TearDown() override { eng::Time::timeScale(1); }
 
-  [[nodiscard]] std::string Text(std::string_view path) const { return h.Label(std::string("MsgBoxPanel/Root/") + std::string(path)); }
+  [[nodiscard]] std::string Text(std::string_view path) const {
+    return h.Label(std::string("MsgBoxPanel/Root/") + std::string(path));
+  }
   [[nodiscard]] eng::GameObject* Object(std::string_view path) const {
     return h.Find(std::string("MsgBoxPanel/Root/") + std::string(path));
   }
@@ -83,9 +85,15 @@ TEST_P(MsgBoxModeTest, ButtonsAnswerAsTheModeSays) {
   EXPECT_EQ(box->activeTab(), 0);
   EXPECT_EQ(h.Find("EventSystem"), nullptr) << "the scene's dispatcher rests while the box is up";
   switch (c.press) {
-    case Press::Ok: box->OnClickOk(); break;
-    case Press::Cancel: box->OnClickCancel(); break;
-    case Press::Dismiss: box->OnBaseCancel(); break;
+    case Press::Ok:
+      box->OnClickOk();
+      break;
+    case Press::Cancel:
+      box->OnClickCancel();
+      break;
+    case Press::Dismiss:
+      box->OnBaseCancel();
+      break;
   }
   EXPECT_FALSE(box->IsActiveMsg());
   EXPECT_NE(h.Find("EventSystem"), nullptr);
@@ -94,20 +102,20 @@ TEST_P(MsgBoxModeTest, ButtonsAnswerAsTheModeSays) {
   EXPECT_EQ(h.engine().quitRequested(), c.wantQuit);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    MsgBoxModes, MsgBoxModeTest,
-    testing::Values(ModeCase{"OkOk", MsgType::MB_OK, Press::Ok, 1, 42, false},
-                    ModeCase{"OkDismiss", MsgType::MB_OK, Press::Dismiss, 0, -1, false},
-                    ModeCase{"OkCancelOk", MsgType::MB_OK_CANCEL, Press::Ok, 1, 42, false},
-                    ModeCase{"OkCancelCancel", MsgType::MB_OK_CANCEL, Press::Cancel, 0, -1, false},
-                    ModeCase{"OkCancelDismiss", MsgType::MB_OK_CANCEL, Press::Dismiss, 0, -1, false},
-                    ModeCase{"ExitOk", MsgType::MB_EXIT, Press::Ok, 0, -1, true},
-                    ModeCase{"ExitDismiss", MsgType::MB_EXIT, Press::Dismiss, 0, -1, false},
-                    ModeCase{"RetryOk", MsgType::MB_RETRY, Press::Ok, 1, 42, false},
-                    ModeCase{"RetryCancel", MsgType::MB_RETRY, Press::Cancel, 0, -1, true},
-                    ModeCase{"RetryDismiss", MsgType::MB_RETRY, Press::Dismiss, 0, -1, true},
-                    ModeCase{"SelectOk", MsgType::MB_SELECT, Press::Ok, 1, 42, false}),
-    [](const testing::TestParamInfo<ModeCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(MsgBoxModes, MsgBoxModeTest,
+                         testing::Values(ModeCase{"OkOk", MsgType::MB_OK, Press::Ok, 1, 42, false},
+                                         ModeCase{"OkDismiss", MsgType::MB_OK, Press::Dismiss, 0, -1, false},
+                                         ModeCase{"OkCancelOk", MsgType::MB_OK_CANCEL, Press::Ok, 1, 42, false},
+                                         ModeCase{"OkCancelCancel", MsgType::MB_OK_CANCEL, Press::Cancel, 0, -1, false},
+                                         ModeCase{"OkCancelDismiss", MsgType::MB_OK_CANCEL, Press::Dismiss, 0, -1,
+                                                  false},
+                                         ModeCase{"ExitOk", MsgType::MB_EXIT, Press::Ok, 0, -1, true},
+                                         ModeCase{"ExitDismiss", MsgType::MB_EXIT, Press::Dismiss, 0, -1, false},
+                                         ModeCase{"RetryOk", MsgType::MB_RETRY, Press::Ok, 1, 42, false},
+                                         ModeCase{"RetryCancel", MsgType::MB_RETRY, Press::Cancel, 0, -1, true},
+                                         ModeCase{"RetryDismiss", MsgType::MB_RETRY, Press::Dismiss, 0, -1, true},
+                                         ModeCase{"SelectOk", MsgType::MB_SELECT, Press::Ok, 1, 42, false}),
+                         [](const testing::TestParamInfo<ModeCase>& i) { return std::string(i.param.name); });
 
 // Dismissing hands the overlay's own object to a handler: one that takes an int refuses it
 // (above), one without a parameter hears it.
@@ -125,10 +133,11 @@ TEST_F(MsgBoxTest, ButtonsAreLaidOutAndLabelledByMode) {
     const char* ok;
     const char* cancel;
   };
-  for (const Case& c : {Case{MsgType::MB_OK_CANCEL, true, 105, "OK", "Cancel"}, Case{MsgType::MB_OK, false, 0, "OK", ""},
-                        Case{MsgType::MB_RETRY, true, 105, "Retry", "Exit"}, Case{MsgType::MB_EXIT, false, 0, "Exit", ""},
-                        // A select box keeps whatever the box before it showed.
-                        Case{MsgType::MB_SELECT, false, 0, "Exit", ""}}) {
+  for (const Case& c :
+       {Case{MsgType::MB_OK_CANCEL, true, 105, "OK", "Cancel"}, Case{MsgType::MB_OK, false, 0, "OK", ""},
+        Case{MsgType::MB_RETRY, true, 105, "Retry", "Exit"}, Case{MsgType::MB_EXIT, false, 0, "Exit", ""},
+        // A select box keeps whatever the box before it showed.
+        Case{MsgType::MB_SELECT, false, 0, "Exit", ""}}) {
     box->ShowMsgBox("Text", c.type);
     EXPECT_EQ(Text("Tab_Box/Message"), "Text");
     eng::GameObject* ok = Object("Tab_Box/OkBtn");
@@ -285,7 +294,8 @@ TEST_F(MsgBoxTest, LoadingFadesInShowsItsTextAndFadesOut) {
 TEST_F(MsgBoxTest, Screenshots) {
   auto* capture = h.engine().GetSystem<eng::ScreenCapture>();
   ASSERT_NE(capture, nullptr);
-  box->ShowMsgBox("Buy this bow for 1,200 gold?", MsgType::MB_OK_CANCEL, probe->gameObject(), "OnMsgAnswer", std::any(2));
+  box->ShowMsgBox("Buy this bow for 1,200 gold?", MsgType::MB_OK_CANCEL, probe->gameObject(), "OnMsgAnswer",
+                  std::any(2));
   h.Frames(1);
   EXPECT_TRUE(capture->SaveScreenshot("msgbox_ok_cancel.png"));
   box->ShowMsgBox("A new version is out.\nPlease update the game.", MsgType::MB_OK);

@@ -67,9 +67,9 @@ TEST_F(SoundManagerTest, QuickRepeatsTakeTwoChannelsAndAFinishedOneIsReused) {
 }
 
 TEST_F(SoundManagerTest, PoolGrowsWhileBusyAndRecyclesFromTheSearchPointerOnceFull) {
-  const eSound ids[] = {eSound::UI_CLICK,     eSound::UI_SUCCESS,    eSound::UI_CONTINUE, eSound::UI_PERFECT,
-                        eSound::UI_READY,     eSound::UI_START,      eSound::EXPLODE,     eSound::ARROW_SHOT,
-                        eSound::ARROW_ROPE,   eSound::ARROW_DEFAULT};
+  const eSound ids[] = {eSound::UI_CLICK,   eSound::UI_SUCCESS,   eSound::UI_CONTINUE, eSound::UI_PERFECT,
+                        eSound::UI_READY,   eSound::UI_START,     eSound::EXPLODE,     eSound::ARROW_SHOT,
+                        eSound::ARROW_ROPE, eSound::ARROW_DEFAULT};
   for (eSound id : ids) sm->PlaySound(id, 1.0f);
   ASSERT_EQ(sm->channels().size(), 10u);
   // Every channel busy: the pool grows past ten.

@@ -4,13 +4,13 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <vector>
 #include <utility>
+#include <vector>
 
-#include "data/prefs_manager.h"
-#include "frame/common_manager.h"
 #include "base/define.h"
 #include "base/game_settings.h"
+#include "data/prefs_manager.h"
+#include "frame/common_manager.h"
 #include "frame/global.h"
 #include "frame/login_manager.h"
 #include "frame/msg_box.h"
@@ -40,7 +40,7 @@ class ScreenGuard {
 
 struct StartCase {
   const char* name;
-  std::optional<int> userLevel;      // stores DB_USER_LEVEL (a player of an older release)
+  std::optional<int> userLevel;  // stores DB_USER_LEVEL (a player of an older release)
   std::optional<int> installVersion;
   std::optional<int> lastSpecial;
   const char* commandLineScene;
@@ -90,15 +90,14 @@ INSTANTIATE_TEST_SUITE_P(
     StartUpCases, StartUpTest,
     testing::Values(
         StartCase{"FreshInstall", {}, {}, {}, nullptr, Define::BUNDLE_VERSION, "Lobby", Special::Stage_11},
-        StartCase{"OlderReleasePlayer", 7, {}, {}, nullptr, LoginManager::OLD_USER_APK_VERSION, "Lobby",
-                  Special::Stage_11},
+        StartCase{
+            "OlderReleasePlayer", 7, {}, {}, nullptr, LoginManager::OLD_USER_APK_VERSION, "Lobby", Special::Stage_11},
         StartCase{"KeptInstallVersion", 7, 10605, {}, nullptr, 10605, "Lobby", Special::Stage_11},
         StartCase{"LeftInsideSpecialGames", 25, 10608, 12, nullptr, 10608, "Special", Special::Stage_12},
         StartCase{"LeftSpecialForLobby", 25, 10608, 121, nullptr, 10608, "Lobby", Special::Stage_21},
         StartCase{"SpecialNotReachedYet", 10, 10608, 12, nullptr, 10608, "Lobby", Special::Stage_12},
         StartCase{"HandEditedLastSpecial", 25, 10608, 155, nullptr, 10608, "Lobby", Special::Stage_11},
-        StartCase{"CommandLineScene", {}, {}, 21, "UiGallery", Define::BUNDLE_VERSION, "UiGallery",
-                  Special::Stage_21}),
+        StartCase{"CommandLineScene", {}, {}, 21, "UiGallery", Define::BUNDLE_VERSION, "UiGallery", Special::Stage_21}),
     [](const testing::TestParamInfo<StartCase>& i) { return std::string(i.param.name); });
 
 TEST(StartUp, HeadlessRunFromTheFirstSceneReachesTheLobbyAndChangesOn) {

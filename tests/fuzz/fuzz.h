@@ -39,7 +39,7 @@ void Quiet();
 
 }  // namespace tav::fuzz
 
-#define TAVRIN_FUZZ_TARGET(name)                                                                  \
-  static int FuzzOne_##name(const uint8_t* data, size_t size);                                    \
-  static const ::tav::fuzz::Registrar s_fuzzRegistrar_##name(#name, &FuzzOne_##name);             \
+#define TAVRIN_FUZZ_TARGET(name)                                                      \
+  static int FuzzOne_##name(const uint8_t* data, size_t size);                        \
+  static const ::tav::fuzz::Registrar s_fuzzRegistrar_##name(#name, &FuzzOne_##name); \
   static int FuzzOne_##name(const uint8_t* data, size_t size)

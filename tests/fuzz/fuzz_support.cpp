@@ -43,8 +43,8 @@ const std::string& ScratchDir() {
 
 std::string WriteScratch(std::string_view name, const uint8_t* data, size_t size) {
   const std::string path = ScratchDir() + "/" + std::string(name);
-  std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
-                                                                static_cast<std::streamsize>(size));
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   return path;
 }
 

@@ -119,18 +119,21 @@ const float kOwnX = std::numeric_limits<float>::quiet_NaN();
 INSTANTIATE_TEST_SUITE_P(
     Stops, ArrowStopTest,
     ::testing::Values(
-        StopCase{"LeftUntouched", "", {-7.5f, 0}, 180, -1},
-        StopCase{"RightUntouched", "", {7.5f, 0}, 0, -1},
+        StopCase{"LeftUntouched", "", {-7.5f, 0}, 180, -1}, StopCase{"RightUntouched", "", {7.5f, 0}, 0, -1},
         StopCase{"FallsBelowFloorUntouched", "", {0, -4.5f}, -90, -1},
         StopCase{"StuckInWood", R"({"template": "WallWood", "name": "Wall", "position": [3, 0]})", {1, 0}, 0, kOwnX},
         StopCase{"TargetHitAboveCentre",
                  R"({"name": "TargetCollider", "position": [5, 0], "static": true,
                      "components": [{"type": "BoxCollider2D", "size": [0.2, 3]}]})",
-                 {4, 0.3f}, 0, 0.3f},
+                 {4, 0.3f},
+                 0,
+                 0.3f},
         StopCase{"TargetHitTooFarToTheSide",
                  R"({"name": "TargetCollider", "position": [5, 0], "static": true,
                      "components": [{"type": "BoxCollider2D", "size": [0.2, 3], "offset": [-1.5, 0]}]})",
-                 {2.5f, 0.3f}, 0, -1}),
+                 {2.5f, 0.3f},
+                 0,
+                 -1}),
     [](const ::testing::TestParamInfo<StopCase>& i) { return std::string(i.param.name); });
 
 TEST_F(ArrowTest, AnArrowThatCutARopeAndFlewOffReportsItsX) {

@@ -24,7 +24,9 @@ class BowTest : public LevelFixture {
                                       BowControl::ActionUpdateArrowCnt.Subscribe([this] { ++countEvents; }));
   }
   [[nodiscard]] eng::Transform& body() const { return h.Find("Bow/Body")->transform(); }
-  [[nodiscard]] bool nocked() const { return h.Find("Bow/Body/ArrowPoint")->transform().Find("EquipArrow")->gameObject()->activeSelf(); }
+  [[nodiscard]] bool nocked() const {
+    return h.Find("Bow/Body/ArrowPoint")->transform().Find("EquipArrow")->gameObject()->activeSelf();
+  }
   [[nodiscard]] size_t flying() const { return eng::GameObject::FindGameObjectsWithTag("Arrow").size(); }
   void DragTo(float dx, float dy) {
     h.Press(kPressX, kPressY);
@@ -55,7 +57,7 @@ struct DragCase {
   const char* name;
   float dx, dy;  // reference pixels, y down
   float draw;
-  float angle;   // NaN: the angle before the drag stays
+  float angle;  // NaN: the angle before the drag stays
   bool fires;
 };
 
@@ -80,17 +82,16 @@ TEST_P(BowDragTest, DragGivesDrawAngleAndShot) {
 }
 
 const float kKeep = std::numeric_limits<float>::quiet_NaN();
-INSTANTIATE_TEST_SUITE_P(
-    Drags, BowDragTest,
-    ::testing::Values(DragCase{"Left", -64, 0, 0.225f, 0, true},   // 0.05 of the width
-                      DragCase{"Down", 0, 36, 0.225f, 90, true},   // 0.05 of the height
-                      // Normalised by width and height apart: 45 degrees, not the pixels' 29.
-                      DragCase{"LeftDown", -64, 36, 0.3182f, 45, true},
-                      DragCase{"RightUp", 64, -36, 0.3182f, -135, true},
-                      DragCase{"PastFullDraw", -400, 0, 0.6f, 0, true},
-                      DragCase{"ShortKeepsAngle", -10, 0, 0.0352f, kKeep, false},
-                      DragCase{"AtMostPointOneFiresNothing", -28, 0, 0.0984f, 0, false}),
-    [](const ::testing::TestParamInfo<DragCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Drags, BowDragTest,
+                         ::testing::Values(DragCase{"Left", -64, 0, 0.225f, 0, true},  // 0.05 of the width
+                                           DragCase{"Down", 0, 36, 0.225f, 90, true},  // 0.05 of the height
+                                           // Normalised by width and height apart: 45 degrees, not the pixels' 29.
+                                           DragCase{"LeftDown", -64, 36, 0.3182f, 45, true},
+                                           DragCase{"RightUp", 64, -36, 0.3182f, -135, true},
+                                           DragCase{"PastFullDraw", -400, 0, 0.6f, 0, true},
+                                           DragCase{"ShortKeepsAngle", -10, 0, 0.0352f, kKeep, false},
+                                           DragCase{"AtMostPointOneFiresNothing", -28, 0, 0.0984f, 0, false}),
+                         [](const ::testing::TestParamInfo<DragCase>& i) { return std::string(i.param.name); });
 
 TEST_F(BowTest, FullAndHalfDrawFireWithTheSameForce) {
   body().rotation(0);
@@ -205,7 +206,8 @@ TEST_F(BowTest, WindOfTheStageZonePushesEveryArrow) {
   body().rotation(0);
   bow()->Fire(0.3f);
   EXPECT_EQ(eng::GameObject::FindGameObjectsWithTag("Arrow").back()->GetComponent<eng::ConstantForce2D>()->force(),
-            eng::Vec2{}) << "no wind zone, no push";
+            eng::Vec2{})
+      << "no wind zone, no push";
 
   stage->windZone = eng::Ref<eng::WindZone>(stage->gameObject()->AddComponent<eng::WindZone>());
   stage->fWindForce = -3;

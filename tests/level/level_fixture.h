@@ -37,10 +37,11 @@ class LevelFixture : public ::testing::Test {
       {"name": "Main Camera", "tag": "MainCamera", "components": [{"type": "Camera"}]},
       {"template": "Bow", "name": "Bow"},
       {"name": "LevelGame", "components": [{"type": "LevelGame", "BOW": "Bow"}]}]})");
-    Build("Lv 99", R"({"objects": [{"name": "StageData", "components": [{"type": "LevelStage", "nSaveCnt": )" +
-                       std::to_string(spec.saveCnt) + R"(, "nArrowCnt": )" + std::to_string(spec.arrows) +
-                       R"(, "transBowPos": "StageData/BowPos"}], "children": [{"name": "BowPos", "position": [-6, -1]})" +
-                       (spec.content.empty() ? "" : ", " + spec.content) + "]}]}");
+    Build("Lv 99",
+          R"({"objects": [{"name": "StageData", "components": [{"type": "LevelStage", "nSaveCnt": )" +
+              std::to_string(spec.saveCnt) + R"(, "nArrowCnt": )" + std::to_string(spec.arrows) +
+              R"(, "transBowPos": "StageData/BowPos"}], "children": [{"name": "BowPos", "position": [-6, -1]})" +
+              (spec.content.empty() ? "" : ", " + spec.content) + "]}]}");
     h.engine().SetActiveScene(own);
     ASSERT_TRUE(h.RunUntil([this] { return game() && game()->IS_PLAYING(); }, 2.0));
   }

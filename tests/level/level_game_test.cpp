@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "base/game_settings.h"
 #include "data/data_manager.h"
 #include "data/prefs_manager.h"
 #include "frame/common_manager.h"
-#include "base/game_settings.h"
 #include "frame/global.h"
 #include "frame/msg_box.h"
 #include "frame/sound_manager.h"
@@ -135,11 +135,9 @@ TEST(LevelScore, ScoreAndStars) {
                        Case{1.0f, 1, 0, 0, 1000, 3},   // full health, no arrow left
                        Case{0.501f, 1, 0, 0, 501, 2},  // just above the two-star line
                        Case{0.5f, 1, 0, 0, 500, 1},    // on the line is not above it
-                       Case{0.85f, 1, 0, 0, 850, 2},
-                       Case{0.851f, 1, 0, 0, 851, 3},
-                       Case{0.9f, 1, 0, 100, 900, 2},  // the offset raises both lines
-                       Case{0.6f, 1, 0, 100, 600, 1},
-                       Case{0.999f, 3, 0, 0, 333, 1}}) {  // truncated, not rounded
+                       Case{0.85f, 1, 0, 0, 850, 2}, Case{0.851f, 1, 0, 0, 851, 3},
+                       Case{0.9f, 1, 0, 100, 900, 2},                                    // the offset raises both lines
+                       Case{0.6f, 1, 0, 100, 600, 1}, Case{0.999f, 3, 0, 0, 333, 1}}) {  // truncated, not rounded
     const int score = LevelGame::ScoreOf(c.totalHp, c.saveCnt, c.arrowsLeft);
     EXPECT_EQ(score, c.score) << c.totalHp << " " << c.saveCnt;
     EXPECT_EQ(LevelGame::StarsOf(score, c.starOffset), c.stars) << score << " offset " << c.starOffset;
@@ -707,7 +705,8 @@ TEST_F(LevelGameTest, ADyingCaptiveFaintsGreyWithASoundAndRecoversOnRevival) {
   EXPECT_LT(grey.r, 0.8f);
   EXPECT_EQ(victim(1)->HeadObj.Get()->sprite(), "characters/captive_head_faint");
   const auto& channels = SoundManager::instance()->channels();
-  EXPECT_TRUE(std::any_of(channels.begin(), channels.end(), [](const auto& a) { return a.eId == eSound::LEVEL_DEATH; }));
+  EXPECT_TRUE(
+      std::any_of(channels.begin(), channels.end(), [](const auto& a) { return a.eId == eSound::LEVEL_DEATH; }));
   victim(1)->Revival();
   h().Seconds(0.1);
   EXPECT_EQ(sprite->color(), before);

@@ -61,9 +61,8 @@ void Capture(int stage, const std::string& size, const std::filesystem::path& pn
              double seconds = 1, const std::string& data = "") {
   const std::string folder = data.empty() ? "data-" + std::to_string(stage) + "-" + size : data;
   const std::string cmd = std::string(TAVRIN_BINARY) + " --headless --data-dir " + (dir.path() / folder).string() +
-                          " --scene LevelGame --stage " + std::to_string(stage) + " --size " + size +
-                          " --seconds " + std::to_string(seconds) + " --screenshot " + png.string() +
-                          " >/dev/null 2>&1";
+                          " --scene LevelGame --stage " + std::to_string(stage) + " --size " + size + " --seconds " +
+                          std::to_string(seconds) + " --screenshot " + png.string() + " >/dev/null 2>&1";
   const int rc = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << cmd;
 }
@@ -110,9 +109,13 @@ TEST(LevelLooks, TheTopBarStaysOnScreenAtEveryWindowSize) {
     Capture(1, size, png, dir);
     Shot shot(png);
     ASSERT_TRUE(shot.ok());
-    const auto near = [](Rgb p, int r, int g, int b) { return std::abs(p.r - r) + std::abs(p.g - g) + std::abs(p.b - b) < 30; };
-    const int plate = shot.Count(0, 0, 130, 90, [&](Rgb p) { return near(p, 0x2A, 0x27, 0x44) || near(p, 0x3D, 0x3A, 0x5C); });
-    const int pause = shot.Count(shot.w() - 110, 0, shot.w(), 110, [&](Rgb p) { return near(p, 0x25, 0x74, 0xBF) || near(p, 0x3D, 0xA5, 0xF4); });
+    const auto near = [](Rgb p, int r, int g, int b) {
+      return std::abs(p.r - r) + std::abs(p.g - g) + std::abs(p.b - b) < 30;
+    };
+    const int plate =
+        shot.Count(0, 0, 130, 90, [&](Rgb p) { return near(p, 0x2A, 0x27, 0x44) || near(p, 0x3D, 0x3A, 0x5C); });
+    const int pause = shot.Count(shot.w() - 110, 0, shot.w(), 110,
+                                 [&](Rgb p) { return near(p, 0x25, 0x74, 0xBF) || near(p, 0x3D, 0xA5, 0xF4); });
     EXPECT_GT(plate, 2000) << size;
     EXPECT_GT(pause, 1500) << size;
   }

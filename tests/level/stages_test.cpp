@@ -107,7 +107,8 @@ TEST_P(StageTest, IsWonWithTheFirstBowWithinItsArrows) {
     const int before = game()->saveCountLeft();
     Play(c.shots[i]);
     EXPECT_EQ(before - game()->saveCountLeft(), c.shots[i].frees)
-        << "stage " << c.no << ", shot " << i + 1 << " (" << c.shots[i].angle << " deg, draw " << c.shots[i].draw << ")";
+        << "stage " << c.no << ", shot " << i + 1 << " (" << c.shots[i].angle << " deg, draw " << c.shots[i].draw
+        << ")";
   }
   EXPECT_TRUE(h.RunUntil([] { return game()->STATUS() == LevelGame::GameState::Success; }, 3.0))
       << "stage " << c.no << " not won; captives left " << game()->saveCountLeft();
@@ -118,17 +119,13 @@ TEST_P(StageTest, IsWonWithTheFirstBowWithinItsArrows) {
 // exact drag length. Where a freed captive still swings on its other rope in the way of the
 // next shot, the farther captive goes first (stage 10).
 INSTANTIATE_TEST_SUITE_P(Stages, StageTest,
-                         ::testing::Values(
-                             StageCase{2, {{11.0f, 0.55f, 1}, {44.0f, 0.31f, 1}}},
-                             StageCase{3, {{19.0f, 0.55f, 1}}},
-                             StageCase{4, {{26.0f, 0.37f, 1}}},
-                             StageCase{5, {{18.0f, 0.55f, 1}}},
-                             StageCase{6, {{12.0f, 0.55f, 1}}},
-                             StageCase{7, {{13.0f, 0.55f, 1}, {35.0f, 0.39f, 1}}},
-                             StageCase{8, {{30.0f, 0.33f, 1}}},
-                             StageCase{9, {{8.0f, 0.55f, 1}, {41.0f, 0.35f, 1}, {37.0f, 0.31f, 1}}},
-                             StageCase{10, {{34.0f, 0.39f, 1}, {42.0f, 0.29f, 1}, {20.0f, 0.41f, 1}}}
-                             ),
+                         ::testing::Values(StageCase{2, {{11.0f, 0.55f, 1}, {44.0f, 0.31f, 1}}},
+                                           StageCase{3, {{19.0f, 0.55f, 1}}}, StageCase{4, {{26.0f, 0.37f, 1}}},
+                                           StageCase{5, {{18.0f, 0.55f, 1}}}, StageCase{6, {{12.0f, 0.55f, 1}}},
+                                           StageCase{7, {{13.0f, 0.55f, 1}, {35.0f, 0.39f, 1}}},
+                                           StageCase{8, {{30.0f, 0.33f, 1}}},
+                                           StageCase{9, {{8.0f, 0.55f, 1}, {41.0f, 0.35f, 1}, {37.0f, 0.31f, 1}}},
+                                           StageCase{10, {{34.0f, 0.39f, 1}, {42.0f, 0.29f, 1}, {20.0f, 0.41f, 1}}}),
                          CaseName);
 
 }  // namespace

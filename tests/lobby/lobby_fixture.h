@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "data/prefs_manager.h"
 #include "base/game_settings.h"
 #include "base/notice.h"
+#include "data/prefs_manager.h"
 #include "platform/core/event.h"
 #include "platform/core/game_object.h"
 #include "platform/services/scripted_services.h"

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "data/prefs_manager.h"
-#include "frame/common_manager.h"
 #include "base/define.h"
 #include "base/game_settings.h"
+#include "data/prefs_manager.h"
+#include "frame/common_manager.h"
 #include "frame/global.h"
 #include "frame/msg_box.h"
 #include "lobby/lobby_fixture.h"

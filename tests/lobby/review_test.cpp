@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/config.h"
 #include "data/player_data_fixture.h"
 #include "data/prefs_manager.h"
-#include "base/config.h"
 #include "frame/global.h"
 #include "lobby/lobby_fixture.h"
 #include "lobby/lobby_manager.h"

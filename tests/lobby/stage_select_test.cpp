@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/game_settings.h"
 #include "data/prefs_manager.h"
 #include "frame/common_manager.h"
-#include "base/game_settings.h"
 #include "frame/global.h"
 #include "lobby/lobby_fixture.h"
 #include "lobby/lobby_manager.h"

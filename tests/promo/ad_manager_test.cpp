@@ -31,7 +31,8 @@ class AdManagerTest : public test::PromoTest {
   [[nodiscard]] std::vector<int> FailCodes() const {
     std::vector<int> codes;
     for (auto& e : m_analytics->events)
-      if (e.name == AnalyticsHelper::EVENT_ADVERTISE_FAIL) codes.push_back(static_cast<int>(std::get<int64_t>(e.values[0].value)));
+      if (e.name == AnalyticsHelper::EVENT_ADVERTISE_FAIL)
+        codes.push_back(static_cast<int>(std::get<int64_t>(e.values[0].value)));
     return codes;
   }
   int m_closed = 0;
@@ -113,9 +114,9 @@ TEST_F(AdManagerTest, NoApplicationIdMeansNoNetworkAtAll) {
 struct PacingCase {
   int counter;
   eAdPoint kind;
-  bool due;      // IsShowFullPageAd before adding
-  bool shown;    // AddAdsPoint
-  int after;     // the stored counter afterwards
+  bool due;    // IsShowFullPageAd before adding
+  bool shown;  // AddAdsPoint
+  int after;   // the stored counter afterwards
 };
 
 class AdPacingTest : public AdManagerTest, public testing::WithParamInterface<PacingCase> {};
@@ -132,16 +133,16 @@ TEST_P(AdPacingTest, CounterAndAdvert) {
   EXPECT_EQ(m_video->shown.size(), c.shown ? 1u : 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, AdPacingTest,
-    testing::Values(PacingCase{47, eAdPoint::Fail, true, true, 0},        // 47 + 4 = 51
-                    PacingCase{45, eAdPoint::Fail, false, false, 49},     //
-                    PacingCase{58, eAdPoint::LevelUp, true, true, 10},    // stored 61, not 68
-                    PacingCase{50, eAdPoint::Reset, false, false, 52},    // a reset only adds
-                    PacingCase{52, eAdPoint::Success, true, true, 6},     // the next result shows
-                    PacingCase{61, eAdPoint::Fail, true, true, 10},       // waiting at the cap
-                    PacingCase{0, eAdPoint::LevelUp, false, false, 10},   //
-                    PacingCase{-30, eAdPoint::Fail, false, false, 0}));   // a bad stored value is lifted to 0
+INSTANTIATE_TEST_SUITE_P(Table, AdPacingTest,
+                         testing::Values(PacingCase{47, eAdPoint::Fail, true, true, 0},       // 47 + 4 = 51
+                                         PacingCase{45, eAdPoint::Fail, false, false, 49},    //
+                                         PacingCase{58, eAdPoint::LevelUp, true, true, 10},   // stored 61, not 68
+                                         PacingCase{50, eAdPoint::Reset, false, false, 52},   // a reset only adds
+                                         PacingCase{52, eAdPoint::Success, true, true, 6},    // the next result shows
+                                         PacingCase{61, eAdPoint::Fail, true, true, 10},      // waiting at the cap
+                                         PacingCase{0, eAdPoint::LevelUp, false, false, 10},  //
+                                         PacingCase{-30, eAdPoint::Fail, false, false,
+                                                    0}));  // a bad stored value is lifted to 0
 
 TEST_F(AdManagerTest, CounterWaitsAtTheCapWhileNothingCanShow) {
   AdManager& ads = Make();
@@ -215,7 +216,7 @@ struct TurnCase {
   bool shown;
   std::optional<int> code;  // AdvertiseFail2
   bool videoFirstAfter;
-  const char* shownBy;      // "network", "video" or ""
+  const char* shownBy;  // "network", "video" or ""
 };
 
 class AdTurnTest : public AdManagerTest, public testing::WithParamInterface<TurnCase> {};
@@ -243,14 +244,14 @@ TEST_P(AdTurnTest, ServicesTakeTurns) {
   EXPECT_EQ(ads.m_bAdsSendFailed, !c.shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, AdTurnTest,
-    testing::Values(TurnCase{false, true, true, true, std::nullopt, true, "network"},
-                    TurnCase{false, false, true, true, 11, false, "video"},  // network first again next
-                    TurnCase{true, true, true, true, std::nullopt, false, "video"},
-                    TurnCase{true, true, false, true, 12, true, "network"},
-                    TurnCase{false, false, false, false, 21, false, ""},
-                    TurnCase{true, false, false, false, 22, true, ""}));
+INSTANTIATE_TEST_SUITE_P(Table, AdTurnTest,
+                         testing::Values(TurnCase{false, true, true, true, std::nullopt, true, "network"},
+                                         TurnCase{false, false, true, true, 11, false,
+                                                  "video"},  // network first again next
+                                         TurnCase{true, true, true, true, std::nullopt, false, "video"},
+                                         TurnCase{true, true, false, true, 12, true, "network"},
+                                         TurnCase{false, false, false, false, 21, false, ""},
+                                         TurnCase{true, false, false, false, 22, true, ""}));
 
 TEST_F(AdManagerTest, OnlyTheFirstTotalFailureReachesAnalytics) {
   m_ads->fullPageLoad = eng::ScriptedLoad::Pending;
@@ -283,8 +284,7 @@ TEST_F(AdManagerTest, ClosingEitherAdvertRaisesTheEventAndReportsIt) {
   EXPECT_EQ(ads.m_eOverallLoadSate, State::Empty);
   ASSERT_EQ(m_analytics->events.size(), 1u);
   EXPECT_EQ(m_analytics->events[0].name, "ClickAdsFull");
-  EXPECT_EQ(m_analytics->events[0].values,
-            (std::vector<eng::AnalyticsParam>{{"Type", 1}, {"Level", 7}}));
+  EXPECT_EQ(m_analytics->events[0].values, (std::vector<eng::AnalyticsParam>{{"Type", 1}, {"Level", 7}}));
 
   // The video reports every result, a skipped one too, as a close.
   m_video->result = eng::VideoResult::Skipped;

@@ -83,8 +83,7 @@ TEST_F(AdOverlayTest, BannersSitAtTheBottomEdgeAndInTheCentre) {
 
 TEST_F(AdOverlayTest, VideoCountsDownAndATapClosesIt) {
   int closed = 0;
-  eng::EventSubscription sub(AdManager::ActionFullAdClosed,
-                             AdManager::ActionFullAdClosed.Subscribe([&] { ++closed; }));
+  eng::EventSubscription sub(AdManager::ActionFullAdClosed, AdManager::ActionFullAdClosed.Subscribe([&] { ++closed; }));
   m_manager->SetFirstAds(2);
   ASSERT_TRUE(m_manager->ViewFullPageAd());
   Frames();

@@ -41,7 +41,11 @@ TEST_F(AnalyticsHelperTest, EveryEventWithItsValuesInOrder) {
       {[] { AnalyticsHelper::ClickMyAds(11); }, "ClickMyAds", {{"Level", 12}, {"AdNo", 11}}},
       {[] { AnalyticsHelper::PlaySpecial(11); }, "Special_205", {{"Stage", 11}}},
       {[] { AnalyticsHelper::Attendance(100); }, "Attendance", {{"Gold", 100}}},
-      {[] { AnalyticsHelper::LogCustomEvent("Custom", {{"A", 1}, {"B", 2}}); }, "Custom", {{"A", 1}, {"B", 2}}},
+      {[] {
+         AnalyticsHelper::LogCustomEvent("Custom", {{"A", 1}, {"B", 2}});
+       },
+       "Custom",
+       {{"A", 1}, {"B", 2}}},
   };
   for (const Case& c : cases) {
     m_analytics->events.clear();

@@ -26,9 +26,9 @@ class CloudManagerTest : public test::PromoTest {
   [[nodiscard]] static std::filesystem::path Cache() { return eng::Paths::DataDir() / "Ads"; }
 
   std::vector<int> m_arrived;
-  eng::EventSubscription m_arrivedSub{CloudManager::ActionDownloadOkTopAds,
-                                      CloudManager::ActionDownloadOkTopAds.Subscribe(
-                                          [this](int nSel) { m_arrived.push_back(nSel); })};
+  eng::EventSubscription m_arrivedSub{
+      CloudManager::ActionDownloadOkTopAds,
+      CloudManager::ActionDownloadOkTopAds.Subscribe([this](int nSel) { m_arrived.push_back(nSel); })};
 };
 
 TEST_F(CloudManagerTest, RequestsBeforeTheClientIsReadyWaitAndStartInOrder) {
@@ -93,12 +93,18 @@ TEST(CloudStorageTextTest, EveryCode) {
   using O = eng::DownloadOutcome;
   using E = eng::StorageError;
   const Case cases[] = {
-      {O::Failed, E::Unknown, "Error Unknown"},          {O::Failed, E::ObjectNotFound, "Object Not Found"},
-      {O::Failed, E::BucketNotFound, "Bucket Not Found"}, {O::Failed, E::ProjectNotFound, "Project Not Found"},
-      {O::Failed, E::QuotaExceeded, "Quota Exceeded"},    {O::Failed, E::NotAuthenticated, "Not Authenticated"},
-      {O::Failed, E::NotAuthorized, "Not Authorized"},    {O::Failed, E::RetryExceeded, "Retry Exceeded"},
-      {O::Failed, E::InvalidChecksum, "Invalid Checksum"}, {O::Cancelled, E::Canceled, "Canceled"},
-      {O::Failed, E::None, ""},                            {O::Failed, static_cast<E>(-13999), ""},
+      {O::Failed, E::Unknown, "Error Unknown"},
+      {O::Failed, E::ObjectNotFound, "Object Not Found"},
+      {O::Failed, E::BucketNotFound, "Bucket Not Found"},
+      {O::Failed, E::ProjectNotFound, "Project Not Found"},
+      {O::Failed, E::QuotaExceeded, "Quota Exceeded"},
+      {O::Failed, E::NotAuthenticated, "Not Authenticated"},
+      {O::Failed, E::NotAuthorized, "Not Authorized"},
+      {O::Failed, E::RetryExceeded, "Retry Exceeded"},
+      {O::Failed, E::InvalidChecksum, "Invalid Checksum"},
+      {O::Cancelled, E::Canceled, "Canceled"},
+      {O::Failed, E::None, ""},
+      {O::Failed, static_cast<E>(-13999), ""},
       {O::Succeeded, E::None, ""},
   };
   for (const Case& c : cases) {

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/config.h"
 #include "data/data_manager.h"
 #include "data/player_data_fixture.h"
 #include "data/prefs_manager.h"
-#include "base/config.h"
 #include "platform/core/engine.h"
 #include "platform/services/scripted_services.h"
 #include "platform/services/services.h"

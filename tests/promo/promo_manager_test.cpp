@@ -15,10 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/config.h"
 #include "data/data_clock.h"
 #include "data/prefs_manager.h"
 #include "frame/common_manager.h"
-#include "base/config.h"
 #include "frame/msg_box.h"
 #include "platform/core/game_object.h"
 #include "platform/core/launch.h"

@@ -39,8 +39,8 @@ TEST(ServiceSettingsTest, DeploymentValuesReachTheProviders) {
 }
 
 TEST(ServiceSettingsTest, PictureNamesMustStayInTheirFolder) {
-  const Config config = Config::FromTexts("{}", "tavrin.json", R"({"house_ads": {"full_page_picture": "../../x.png"}})",
-                                          "deploy.json");
+  const Config config =
+      Config::FromTexts("{}", "tavrin.json", R"({"house_ads": {"full_page_picture": "../../x.png"}})", "deploy.json");
   const int before = eng::log::ProblemCount();
   const eng::ServiceSettings s = MakeServiceSettings(config);
   EXPECT_EQ(s.ads.fullPagePicture, "house_full.png");

@@ -26,11 +26,11 @@ TEST_F(GameServiceManagerTest, ASuccessfulSignInConnectsOnceAndStartsTheCloudSig
 
   // The connection event finds the leaderboards built with the account's name.
   bool sawBoards = false;
-  eng::EventSubscription sub{GameServiceManager::ActionServiceConnected,
-                             GameServiceManager::ActionServiceConnected.Subscribe([&] {
-                               sawBoards = gRankManager::instance()->MY_RANK(1).strName == "Robin" &&
-                                           GameServiceManager::instance()->IS_CONNECTED();
-                             })};
+  eng::EventSubscription sub{
+      GameServiceManager::ActionServiceConnected, GameServiceManager::ActionServiceConnected.Subscribe([&] {
+        sawBoards =
+            gRankManager::instance()->MY_RANK(1).strName == "Robin" && GameServiceManager::instance()->IS_CONNECTED();
+      })};
   ASSERT_EQ(&SignIn(), manager);
   EXPECT_TRUE(manager->IS_CONNECTED());
   EXPECT_TRUE(sawBoards);

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "data/prefs_manager.h"
 #include "base/config.h"
 #include "base/notice.h"
+#include "data/prefs_manager.h"
 #include "ranking/ranking_fixture.h"
 
 namespace tav {
@@ -86,9 +86,9 @@ TEST_F(RankManagerTest, BeforeSignInNothingIsKnownOrReported) {
 
 TEST_F(RankManagerTest, APageIsStoredByRankAndASecondRequestWaitsForIt) {
   gRankManager& ranks = Connected();
-  m_services->pages.push_back(ScriptedGameServices::Page(
-      {Entry(1, "Ann", 9000, "US"), Entry(2, "Bo", 4730, "KR"), {3, "Odd", "", -4663}},
-      eng::PlayerEntry{2, *score_codec::Pack(4730, "KR"), "Level_10605"}));
+  m_services->pages.push_back(
+      ScriptedGameServices::Page({Entry(1, "Ann", 9000, "US"), Entry(2, "Bo", 4730, "KR"), {3, "Odd", "", -4663}},
+                                 eng::PlayerEntry{2, *score_codec::Pack(4730, "KR"), "Level_10605"}));
 
   ASSERT_TRUE(ranks.ReqRanking(1, 0));
   EXPECT_EQ(ranks.eLOADED_STATUS(), Status::Request);

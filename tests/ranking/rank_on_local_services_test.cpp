@@ -7,10 +7,10 @@
 
 #include <fmt/format.h>
 
+#include "base/define.h"
 #include "data/data_manager.h"
 #include "data/player_data_fixture.h"
 #include "data/prefs_manager.h"
-#include "base/define.h"
 #include "platform/core/engine.h"
 #include "platform/device/network.h"
 #include "platform/services/local_game_services.h"

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "data/prefs_manager.h"
 #include "base/define.h"
 #include "base/notice.h"
+#include "data/prefs_manager.h"
 #include "platform/core/game_object.h"
 #include "platform/core/launch.h"
 #include "platform/device/network.h"

@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "base/define.h"
+#include "base/game_settings.h"
 #include "data/data_manager.h"
 #include "data/player_data_fixture.h"
 #include "data/prefs_manager.h"
-#include "base/define.h"
-#include "base/game_settings.h"
 #include "frame/global.h"
 #include "platform/core/engine.h"
 #include "platform/device/network.h"

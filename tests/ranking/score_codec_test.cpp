@@ -17,9 +17,18 @@ TEST(ScoreCodec, PacksTheCountryBesideTheScore) {
     std::int64_t packed;
   };
   const Case cases[] = {
-      {4730, "KR", 4730337},  {4730, "AA", 4730000}, {0, "ZZ", 825},       {12, "Empty", 12000},
-      {12, "kr", 12000},      {12, "K", 12000},      {12, "KRW", 12000},   {12, "", 12000},
-      {12, "K1", 12000},      {1, "@A", 1000},       {1, "[A", 1000},      {-5, "KR", -4663},
+      {4730, "KR", 4730337},
+      {4730, "AA", 4730000},
+      {0, "ZZ", 825},
+      {12, "Empty", 12000},
+      {12, "kr", 12000},
+      {12, "K", 12000},
+      {12, "KRW", 12000},
+      {12, "", 12000},
+      {12, "K1", 12000},
+      {1, "@A", 1000},
+      {1, "[A", 1000},
+      {-5, "KR", -4663},
       {score_codec::MAX_PACKED_SCORE, "ZZ", score_codec::MAX_PACKED_SCORE * 1000 + 825},
   };
   for (const Case& c : cases) {
@@ -37,8 +46,7 @@ TEST(ScoreCodec, UnpacksScoreAndCountry) {
     const char* country;
   };
   const Case cases[] = {
-      {4730337, 4730, "KR"}, {4730000, 4730, "AA"}, {825, 0, "ZZ"}, {0, 0, "AA"},
-      {INT64_MAX, INT64_MAX / 1000, "ZH"},
+      {4730337, 4730, "KR"}, {4730000, 4730, "AA"}, {825, 0, "ZZ"}, {0, 0, "AA"}, {INT64_MAX, INT64_MAX / 1000, "ZH"},
       {999, 0, "`H"},  // above "ZZ": no country of ours, still two characters
   };
   for (const Case& c : cases) {

@@ -63,7 +63,8 @@ TEST_F(ArrowHelpersTest, TheTwoWayHelperShootsBothWaysAndEachArrowReportsItsStop
 }
 
 TEST_F(ArrowHelpersTest, TheAdminSwitchStopsAndRestartsTheTurningHelpers) {
-  Open({R"({"template": "ArrowHelper1", "name": "Helper_1", "position": [0, 0], "set": {"": {"ArrowHelper1": {"rotate": true}}}},
+  Open(
+      {R"({"template": "ArrowHelper1", "name": "Helper_1", "position": [0, 0], "set": {"": {"ArrowHelper1": {"rotate": true}}}},
            {"template": "ArrowHelper2", "name": "Helper_2", "position": [2, 0], "set": {"": {"ArrowHelper2": {"rotate": true}}}},
            {"template": "ArrowHelper2", "name": "Helper_3", "position": [4, 0]})"});
   auto* h1 = Get<ArrowHelper1>("StageData/Helper_1");

@@ -26,7 +26,8 @@ class BombKnockTest : public ExplosivesTest, public ::testing::WithParamInterfac
 // The bomb drifts without gravity straight onto a slab, so its speed at the contact is exact.
 TEST_P(BombKnockTest, ExplodesFromRelativeSpeedFive) {
   const KnockCase& c = GetParam();
-  Open({R"({"name": "Slab", "static": true, "position": [0, -1], "components": [{"type": "BoxCollider2D", "size": [4, 0.4]}]},
+  Open(
+      {R"({"name": "Slab", "static": true, "position": [0, -1], "components": [{"type": "BoxCollider2D", "size": [4, 0.4]}]},
            {"template": "Bomb", "name": "Bomb_1", "position": [0, 0.5], "set": {"": {"Rigidbody2D": {"gravityScale": 0}}}})"});
   Get<eng::Rigidbody2D>("StageData/Bomb_1")->velocity({0, -c.speed});
   h.Seconds(0.6);
@@ -69,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(Edges, LeaveAreaTest,
                          [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(ExplosivesTest, ABombMeetingAnArrowExplodesAndTheArrowIsRemoved) {
-  Open({R"({"template": "Bomb", "name": "Bomb_1", "position": [0, 0], "set": {"": {"Rigidbody2D": {"gravityScale": 0}}}})"});
+  Open(
+      {R"({"template": "Bomb", "name": "Bomb_1", "position": [0, 0], "set": {"": {"Rigidbody2D": {"gravityScale": 0}}}})"});
   Arrow* arrow = Shoot({-3, 0}, 0);
   const eng::ObjectRef ref(arrow->gameObject());
   h.Seconds(0.5);
@@ -103,8 +105,10 @@ TEST_F(ExplosivesTest, APlainBlastBurstsABatWithoutPushAndPushesTheRestByDistanc
 }
 
 TEST_F(ExplosivesTest, ADamagingBlastBreaksACrateIntoItsPieces) {
-  Open({R"({"template": "Crate", "name": "Crate_1", "position": [1, 0], "set": {"": {"Rigidbody2D": {"gravityScale": 0}}}})"});
-  ASSERT_NE(eng::Instantiate(eng::TemplateRef("ExplosionFXDamage"), {0, 0}, 0, &h.Find("StageData")->transform()), nullptr);
+  Open(
+      {R"({"template": "Crate", "name": "Crate_1", "position": [1, 0], "set": {"": {"Rigidbody2D": {"gravityScale": 0}}}})"});
+  ASSERT_NE(eng::Instantiate(eng::TemplateRef("ExplosionFXDamage"), {0, 0}, 0, &h.Find("StageData")->transform()),
+            nullptr);
   h.Seconds(0.1);
   EXPECT_TRUE(Gone("StageData/Crate_1"));
   EXPECT_EQ(CountUnderStage("CratePieces"), 1);
@@ -115,7 +119,8 @@ TEST_F(ExplosivesTest, ADamagingBlastBreaksACrateIntoItsPieces) {
 
 TEST_F(ExplosivesTest, TheBlastGrowsByItsRateToItsSizeThenPushesNoMore) {
   Open({});
-  eng::GameObject* fx = eng::Instantiate(eng::TemplateRef("ExplosionFXDamage"), {0, 0}, 0, &h.Find("StageData")->transform());
+  eng::GameObject* fx =
+      eng::Instantiate(eng::TemplateRef("ExplosionFXDamage"), {0, 0}, 0, &h.Find("StageData")->transform());
   auto* area = fx->GetComponent<Explosion2D_Damage>();
   std::vector<float> radii;
   for (int i = 0; i < 8; ++i) {
@@ -139,7 +144,8 @@ TEST_F(ExplosivesTest, AnArrowSetsOffDynamiteWhoseBlastBreaksACrateBeside) {
 }
 
 TEST_F(ExplosivesTest, AnArrowOnTheCannonFiresOneShotFromItsMuzzle) {
-  Open({R"({"template": "Cannon", "name": "Cannon_1", "position": [0, 0], "set": {"": {"LauncherTrigger": {"templateShot": "Fruit"}}}})"});
+  Open(
+      {R"({"template": "Cannon", "name": "Cannon_1", "position": [0, 0], "set": {"": {"LauncherTrigger": {"templateShot": "Fruit"}}}})"});
   auto* cannon = Get<CannonControl>("StageData/Cannon_1");
   h.Frames(1);
   EXPECT_FLOAT_EQ(cannon->m_fAngle, 20);

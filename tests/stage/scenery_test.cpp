@@ -8,7 +8,8 @@ namespace {
 class SceneryTest : public StageFixture {};
 
 TEST_F(SceneryTest, ABalloonTouchedByTwoArrowsReportsOneHit) {
-  Open({R"({"template": "Balloon", "name": "Balloon_1", "position": [0, 0], "set": {"": {"Balloon": {"m_eType": "Cherry"}}}})"});
+  Open(
+      {R"({"template": "Balloon", "name": "Balloon_1", "position": [0, 0], "set": {"": {"Balloon": {"m_eType": "Cherry"}}}})"});
   std::vector<std::pair<int, eng::Vec2>> hits;
   eng::EventSubscription sub(Balloon::ActionHit,
                              Balloon::ActionHit.Subscribe([&](int k, eng::Vec2 at) { hits.emplace_back(k, at); }));

@@ -42,9 +42,7 @@ Harness::Harness(std::filesystem::path dataDir) {
 
 Harness::~Harness() { m_runtime.reset(); }
 
-bool Harness::LoadScene(std::string_view name) {
-  return engine().LoadSceneNow(name, eng::LoadSceneMode::Single);
-}
+bool Harness::LoadScene(std::string_view name) { return engine().LoadSceneNow(name, eng::LoadSceneMode::Single); }
 
 void Harness::Frames(int n) {
   for (int i = 0; i < n; ++i) m_runtime->Frame();

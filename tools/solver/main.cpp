@@ -11,7 +11,6 @@
 #include "app/autoplay.h"
 #include "platform/core/log.h"
 
-
 int main(int argc, char** argv) {
   std::vector<int> stages;
   tav::app::SolverOptions so;
@@ -43,12 +42,11 @@ int main(int argc, char** argv) {
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (!r.won) {
       ++unsolved;
-      std::printf("# stage %d: NOT WON (%s); %d trial runs, %.1f s\n", stage, r.message.c_str(), r.simulations,
-                  secs);
+      std::printf("# stage %d: NOT WON (%s); %d trial runs, %.1f s\n", stage, r.message.c_str(), r.simulations, secs);
       continue;
     }
-    std::printf("# stage %d: won with %zu of %d arrows (fewest found); %d trial runs, %.1f s\n", stage,
-                r.shots.size(), r.arrowsAllowed, r.simulations, secs);
+    std::printf("# stage %d: won with %zu of %d arrows (fewest found); %d trial runs, %.1f s\n", stage, r.shots.size(),
+                r.arrowsAllowed, r.simulations, secs);
     for (const tav::app::Shot& s : r.shots) std::printf("#   shot: angle %.1f deg, draw %.2f\n", s.angleDeg, s.draw);
     std::fputs(tav::app::FormatInputScript(r.script).c_str(), stdout);
   }

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const eng::SoundBank::CacheReport report = eng::SoundBank::writeCache(argv[1]);
-  std::printf("tavrin_sounds: %d clip(s) made, %d kept, %d failed in %s\n", report.written, report.kept,
-              report.failed, argv[1]);
+  std::printf("tavrin_sounds: %d clip(s) made, %d kept, %d failed in %s\n", report.written, report.kept, report.failed,
+              argv[1]);
   return report.failed == 0 ? 0 : 1;
 }

@@ -85,7 +85,8 @@ std::filesystem::path AudioClip::CacheFolder() {
     std::lock_guard lock(c.mutex);
     auto it = c.builtComplete.find(built.string());
     // A partial or stale folder (an interrupted build, an older recipe) is never half used.
-    if (it == c.builtComplete.end()) it = c.builtComplete.emplace(built.string(), SoundBank::holdsEveryClip(built)).first;
+    if (it == c.builtComplete.end())
+      it = c.builtComplete.emplace(built.string(), SoundBank::holdsEveryClip(built)).first;
     if (it->second) return built;
   }
   return Paths::CacheDir() / "sound";

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/fields.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/component.h"
+#include "platform/core/fields.h"
 
 namespace eng {
 

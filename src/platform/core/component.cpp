@@ -22,13 +22,9 @@ void Component::enabled(bool on) {
   if (Engine* e = Engine::current()) e->ComponentEnabledChanged(this, on);
 }
 
-bool Component::destroyPending() const {
-  return m_destroyed || m_destroyPending || !m_go || m_go->destroyPending();
-}
+bool Component::destroyPending() const { return m_destroyed || m_destroyPending || !m_go || m_go->destroyPending(); }
 
-bool Component::isActiveAndEnabled() const {
-  return m_enabled && !m_destroyed && m_go && m_go->activeInHierarchy();
-}
+bool Component::isActiveAndEnabled() const { return m_enabled && !m_destroyed && m_go && m_go->activeInHierarchy(); }
 
 // The base steps mark the class as having none, so the engine drops it from that list.
 void Component::Update() { m_noUpdate = true; }

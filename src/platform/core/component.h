@@ -123,12 +123,10 @@ class Component {
 }  // namespace eng
 
 /// Put in the body of every concrete component class: its type name and by-name methods.
-#define ENG_COMPONENT(Type)                                                          \
- public:                                                                             \
-  static constexpr std::string_view kTypeName = #Type;                               \
-  [[nodiscard]] std::string_view typeName() const override { return kTypeName; }     \
-  [[nodiscard]] const ::eng::MethodTable& methodTable() const override {             \
-    return ::eng::MethodTableOf<Type>();                                             \
-  }                                                                                  \
-                                                                                     \
+#define ENG_COMPONENT(Type)                                                                                     \
+ public:                                                                                                        \
+  static constexpr std::string_view kTypeName = #Type;                                                          \
+  [[nodiscard]] std::string_view typeName() const override { return kTypeName; }                                \
+  [[nodiscard]] const ::eng::MethodTable& methodTable() const override { return ::eng::MethodTableOf<Type>(); } \
+                                                                                                                \
  private:

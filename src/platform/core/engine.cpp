@@ -97,8 +97,10 @@ void Engine::Frame(float realDelta) {
   const double wall = WallSeconds();
   float dt = m_config.fixedFrameTime;
   if (!m_config.headless) {
-    if (realDelta >= 0) dt = realDelta;
-    else if (m_lastFrameWall >= 0) dt = static_cast<float>(wall - m_lastFrameWall);
+    if (realDelta >= 0)
+      dt = realDelta;
+    else if (m_lastFrameWall >= 0)
+      dt = static_cast<float>(wall - m_lastFrameWall);
   }
   m_lastFrameWall = wall;
   dt = std::clamp(dt, 0.0f, t.maximumDeltaTime);
@@ -251,10 +253,18 @@ void Engine::RunRoutinePass() {
       bool ready = false;
       switch (r.wait) {
         case WaitKind::None:
-        case WaitKind::Frame: ready = true; break;
-        case WaitKind::Seconds: ready = m_time.time + 1e-9 >= r.resumeAt; break;
-        case WaitKind::RealSeconds: ready = m_time.realtime + 1e-9 >= r.resumeAt; break;
-        case WaitKind::Until: ready = !r.until || r.until(); break;
+        case WaitKind::Frame:
+          ready = true;
+          break;
+        case WaitKind::Seconds:
+          ready = m_time.time + 1e-9 >= r.resumeAt;
+          break;
+        case WaitKind::RealSeconds:
+          ready = m_time.realtime + 1e-9 >= r.resumeAt;
+          break;
+        case WaitKind::Until:
+          ready = !r.until || r.until();
+          break;
       }
       if (ready) ResumeRoutine(r);
       if (c->m_destroyed) break;

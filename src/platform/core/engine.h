@@ -20,12 +20,12 @@
 #include <vector>
 
 #include "platform/core/game_object.h"
+#include "platform/core/input_state.h"
 #include "platform/core/main_queue.h"
 #include "platform/core/random.h"
 #include "platform/core/scene.h"
 #include "platform/core/start_request.h"
 #include "platform/core/time.h"
-#include "platform/core/input_state.h"
 
 namespace eng {
 
@@ -115,7 +115,9 @@ class Engine {
   bool UnloadSceneNow(std::string_view name);
   /// Creates an empty loaded scene (for tests and tools that build objects by hand).
   Scene* CreateScene(std::string name);
-  void SetActiveScene(Scene* s) { if (s && s->isLoaded() && !s->isPersistent()) m_activeScene = s; }
+  void SetActiveScene(Scene* s) {
+    if (s && s->isLoaded() && !s->isPersistent()) m_activeScene = s;
+  }
   /// New objects go here while a scene or template is being built.
   Scene* buildTarget() const { return m_buildTarget ? m_buildTarget : m_activeScene; }
 
@@ -184,7 +186,8 @@ class Engine {
 
   void RunFixedSteps();
   void RunStarts();
-  void RunUpdates(std::vector<Component*>& list, bool Component::*noFlag, void (Component::*hook)(), int32_t Component::*index);
+  void RunUpdates(std::vector<Component*>& list, bool Component::*noFlag, void (Component::*hook)(),
+                  int32_t Component::*index);
   void RunRoutinePass();
   void EndOfFrame();
   void AdvanceSceneOps();

@@ -85,8 +85,7 @@ class EventSubscription {
  public:
   EventSubscription() = default;
   template <class E>
-  EventSubscription(E& event, EventToken token)
-      : m_cancel([&event, token] { event.Unsubscribe(token); }) {}
+  EventSubscription(E& event, EventToken token) : m_cancel([&event, token] { event.Unsubscribe(token); }) {}
   EventSubscription(EventSubscription&& o) noexcept : m_cancel(std::move(o.m_cancel)) { o.m_cancel = {}; }
   EventSubscription& operator=(EventSubscription&& o) noexcept {
     if (this != &o) {

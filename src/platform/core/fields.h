@@ -93,7 +93,9 @@ struct LoadContext {
 };
 
 template <class T>
-concept HasFields = requires(T& t, FieldReader& r) { t.Fields(r); };
+concept HasFields = requires(T& t, FieldReader& r) {
+  t.Fields(r);
+};
 
 class FieldReader {
  public:
@@ -135,8 +137,8 @@ class FieldReader {
   void Read(const nlohmann::json& j, ObjectRef& v, std::string_view f);
   void Read(const nlohmann::json& j, TemplateRef& v, std::string_view f);
   template <class T>
-    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
-  void Read(const nlohmann::json& j, T& v, std::string_view f) {
+  requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) void Read(const nlohmann::json& j, T& v,
+                                                                        std::string_view f) {
     if (!j.is_number_integer()) m_ctx.Fail(f, "expected a whole number");
     using L = std::numeric_limits<T>;
     const bool fits = j.is_number_unsigned()
@@ -152,9 +154,10 @@ class FieldReader {
     v = static_cast<T>(Number(j, f, static_cast<double>(std::numeric_limits<T>::max())));
   }
   template <class E>
-    requires std::is_enum_v<E>
+  requires std::is_enum_v<E>
   void Read(const nlohmann::json& j, E& v, std::string_view f) {
-    static_assert(requires { EnumNames<E>::names; }, "an enum read from data needs EnumNames<E>::names");
+    static_assert(
+        requires { EnumNames<E>::names; }, "an enum read from data needs EnumNames<E>::names");
     {
       if (j.is_string()) {
         const auto s = j.get<std::string>();
@@ -172,7 +175,7 @@ class FieldReader {
     if (!j.is_number_integer()) m_ctx.Fail(f, "expected a whole number (enum)");
     // Only numbers that stand for a value: a cast of any other would make an enum value the
     // code never handles.
-    const int64_t n = !j.is_number_unsigned() ? j.get<int64_t>()
+    const int64_t n = !j.is_number_unsigned()         ? j.get<int64_t>()
                       : j.get<uint64_t>() > 1'000'000 ? int64_t{-1}
                                                       : static_cast<int64_t>(j.get<uint64_t>());
     constexpr int64_t count = static_cast<int64_t>(std::size(EnumNames<E>::names));
@@ -211,7 +214,7 @@ class FieldReader {
     for (size_t i = 0; i < N; ++i) Read(j[i], v[i], std::string(f) + "[" + std::to_string(i) + "]");
   }
   template <class T>
-    requires HasFields<T>
+  requires HasFields<T>
   void Read(const nlohmann::json& j, T& v, std::string_view f) {
     if (!j.is_object()) m_ctx.Fail(f, "expected an object");
     const std::string saved = m_ctx.component;
@@ -270,11 +273,9 @@ class FieldWriter {
     return WriteTarget(c ? c->gameObject() : nullptr);
   }
   template <class T>
-    requires(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>)
-  nlohmann::json Write(T v) { return v; }
+  requires(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) nlohmann::json Write(T v) { return v; }
   template <class E>
-    requires std::is_enum_v<E>
-  nlohmann::json Write(E v) { return static_cast<int>(v); }
+  requires std::is_enum_v<E> nlohmann::json Write(E v) { return static_cast<int>(v); }
   template <class T>
   nlohmann::json Write(const std::vector<T>& v) {
     auto a = nlohmann::json::array();
@@ -288,8 +289,7 @@ class FieldWriter {
     return a;
   }
   template <class T>
-    requires HasFields<T>
-  nlohmann::json Write(const T& v) {
+  requires HasFields<T> nlohmann::json Write(const T& v) {
     nlohmann::json o = nlohmann::json::object();
     FieldWriter nested(o, m_root);
     const_cast<T&>(v).Fields(nested);
@@ -303,6 +303,8 @@ class FieldWriter {
 };
 
 template <class T>
-concept HasWritableFields = requires(T& t, FieldWriter& w) { t.Fields(w); };
+concept HasWritableFields = requires(T& t, FieldWriter& w) {
+  t.Fields(w);
+};
 
 }  // namespace eng

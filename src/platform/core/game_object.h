@@ -118,8 +118,7 @@ class GameObject {
   void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (includeInactive || m_activeInHierarchy)
       for (T* t : GetComponents<T>()) out.push_back(t);
-    for (Transform* ch : m_transform.children())
-      ch->gameObject()->CollectInChildren<T>(out, includeInactive);
+    for (Transform* ch : m_transform.children()) ch->gameObject()->CollectInChildren<T>(out, includeInactive);
   }
 
   std::string m_name;

@@ -48,9 +48,7 @@ class Ref {
  public:
   constexpr Ref() = default;
   Ref(const T* c) : m_id(c ? detail::IdOf(static_cast<const Component*>(c)) : HandleId{}) {}  // NOLINT
-  [[nodiscard]] T* Get() const {
-    return m_id.IsNull() ? nullptr : static_cast<T*>(detail::ResolveComponent(m_id));
-  }
+  [[nodiscard]] T* Get() const { return m_id.IsNull() ? nullptr : static_cast<T*>(detail::ResolveComponent(m_id)); }
   [[nodiscard]] bool IsValid() const { return Get() != nullptr; }
   [[nodiscard]] bool IsNull() const { return m_id.IsNull(); }
   [[nodiscard]] HandleId id() const { return m_id; }

@@ -15,7 +15,7 @@ enum class KeyCode : uint8_t { Escape, Back = Escape, F11, Return, Space, Left, 
 struct InputEvent {
   enum class Kind : uint8_t { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp };
   Kind kind;
-  Vec2 position{};       // screen pixels, for pointer events
+  Vec2 position{};  // screen pixels, for pointer events
   KeyCode key = KeyCode::Escape;
 };
 

@@ -24,29 +24,37 @@ void Write(LogLevel level, std::string_view message);
 [[nodiscard]] std::string LastProblem();
 
 template <class... Args>
-void debug(fmt::format_string<Args...> f, Args&&... a) { Write(LogLevel::Debug, fmt::format(f, std::forward<Args>(a)...)); }
+void debug(fmt::format_string<Args...> f, Args&&... a) {
+  Write(LogLevel::Debug, fmt::format(f, std::forward<Args>(a)...));
+}
 template <class... Args>
-void info(fmt::format_string<Args...> f, Args&&... a) { Write(LogLevel::Info, fmt::format(f, std::forward<Args>(a)...)); }
+void info(fmt::format_string<Args...> f, Args&&... a) {
+  Write(LogLevel::Info, fmt::format(f, std::forward<Args>(a)...));
+}
 template <class... Args>
-void warn(fmt::format_string<Args...> f, Args&&... a) { Write(LogLevel::Warning, fmt::format(f, std::forward<Args>(a)...)); }
+void warn(fmt::format_string<Args...> f, Args&&... a) {
+  Write(LogLevel::Warning, fmt::format(f, std::forward<Args>(a)...));
+}
 template <class... Args>
-void error(fmt::format_string<Args...> f, Args&&... a) { Write(LogLevel::Error, fmt::format(f, std::forward<Args>(a)...)); }
+void error(fmt::format_string<Args...> f, Args&&... a) {
+  Write(LogLevel::Error, fmt::format(f, std::forward<Args>(a)...));
+}
 }  // namespace log
 
 }  // namespace eng
 
 // A precondition that fails at run time logs where and why, then returns a safe value.
-#define ENG_FAIL_COND_MSG(cond, msg)                                                   \
-  do {                                                                                 \
-    if (cond) {                                                                        \
-      ::eng::log::error("{}:{}: {} ({})", __FILE__, __LINE__, msg, #cond);             \
-      return;                                                                          \
-    }                                                                                  \
+#define ENG_FAIL_COND_MSG(cond, msg)                                       \
+  do {                                                                     \
+    if (cond) {                                                            \
+      ::eng::log::error("{}:{}: {} ({})", __FILE__, __LINE__, msg, #cond); \
+      return;                                                              \
+    }                                                                      \
   } while (0)
-#define ENG_FAIL_COND_V_MSG(cond, value, msg)                                          \
-  do {                                                                                 \
-    if (cond) {                                                                        \
-      ::eng::log::error("{}:{}: {} ({})", __FILE__, __LINE__, msg, #cond);             \
-      return value;                                                                    \
-    }                                                                                  \
+#define ENG_FAIL_COND_V_MSG(cond, value, msg)                              \
+  do {                                                                     \
+    if (cond) {                                                            \
+      ::eng::log::error("{}:{}: {} ({})", __FILE__, __LINE__, msg, #cond); \
+      return value;                                                        \
+    }                                                                      \
   } while (0)

@@ -51,14 +51,32 @@ bool ConvertArg(const std::any& in, A& out) {
     return true;
   }
   if constexpr (std::is_arithmetic_v<D>) {
-    if (auto* i = std::any_cast<int>(&in)) { out = static_cast<D>(*i); return true; }
-    if (auto* f = std::any_cast<float>(&in)) { out = static_cast<D>(*f); return true; }
-    if (auto* d = std::any_cast<double>(&in)) { out = static_cast<D>(*d); return true; }
-    if (auto* b = std::any_cast<bool>(&in)) { out = static_cast<D>(*b); return true; }
+    if (auto* i = std::any_cast<int>(&in)) {
+      out = static_cast<D>(*i);
+      return true;
+    }
+    if (auto* f = std::any_cast<float>(&in)) {
+      out = static_cast<D>(*f);
+      return true;
+    }
+    if (auto* d = std::any_cast<double>(&in)) {
+      out = static_cast<D>(*d);
+      return true;
+    }
+    if (auto* b = std::any_cast<bool>(&in)) {
+      out = static_cast<D>(*b);
+      return true;
+    }
   }
   if constexpr (std::is_same_v<D, std::string>) {
-    if (auto* s = std::any_cast<const char*>(&in)) { out = *s; return true; }
-    if (auto* sv = std::any_cast<std::string_view>(&in)) { out = std::string(*sv); return true; }
+    if (auto* s = std::any_cast<const char*>(&in)) {
+      out = *s;
+      return true;
+    }
+    if (auto* sv = std::any_cast<std::string_view>(&in)) {
+      out = std::string(*sv);
+      return true;
+    }
   }
   return false;
 }
@@ -93,7 +111,9 @@ class MethodBuilder {
 };
 
 template <class T>
-concept HasDeclareMethods = requires(MethodBuilder<T>& b) { T::DeclareMethods(b); };
+concept HasDeclareMethods = requires(MethodBuilder<T>& b) {
+  T::DeclareMethods(b);
+};
 
 template <class T>
 const MethodTable& MethodTableOf() {

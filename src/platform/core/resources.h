@@ -14,11 +14,13 @@ class Resources {
   static void SetRoot(std::filesystem::path root);
   /// The file for a resource path such as "Table/tb_bow", trying each extension in turn
   /// ("" means the path as given). Paths that leave the folder are refused.
-  [[nodiscard]] static std::optional<std::filesystem::path> Find(
-      std::string_view path, std::initializer_list<std::string_view> extensions = {"", ".xml", ".json", ".txt"});
+  [[nodiscard]] static std::optional<std::filesystem::path> Find(std::string_view path,
+                                                                 std::initializer_list<std::string_view> extensions = {
+                                                                     "", ".xml", ".json", ".txt"});
   /// The text of a resource; logs a clear error naming the path when it is missing.
-  [[nodiscard]] static std::optional<std::string> ReadText(
-      std::string_view path, std::initializer_list<std::string_view> extensions = {"", ".xml", ".json", ".txt"});
+  [[nodiscard]] static std::optional<std::string> ReadText(std::string_view path,
+                                                           std::initializer_list<std::string_view> extensions = {
+                                                               "", ".xml", ".json", ".txt"});
 };
 
 /// Reads a whole file; nullopt when it cannot be read.

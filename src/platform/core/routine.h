@@ -85,8 +85,8 @@ struct RoutineState {
   Task::Handle top;
   Task::Handle current;  // innermost running routine
   WaitKind wait = WaitKind::None;
-  double resumeAt = 0.0;       // for Seconds and RealSeconds
-  uint64_t resumeFrame = 0;    // for Frame
+  double resumeAt = 0.0;     // for Seconds and RealSeconds
+  uint64_t resumeFrame = 0;  // for Frame
   std::function<bool()> until;
   uint64_t id = 0;
   bool done = false;
@@ -130,7 +130,7 @@ inline detail::SimpleAwaiter<WaitKind::Frame> NextFrame() { return {}; }
 /// not shared pointers or strings): our compiler, GCC 12, may destroy a temporary of a
 /// co_await expression twice, which would release such a capture twice.
 template <class F>
-  requires std::is_invocable_r_v<bool, F&>
+requires std::is_invocable_r_v<bool, F&>
 inline detail::SimpleAwaiter<WaitKind::Until> WaitUntil(F pred) {
   static_assert(std::is_trivially_destructible_v<F>,
                 "WaitUntil: capture this, references or plain values; keep owning captures in the routine's locals");

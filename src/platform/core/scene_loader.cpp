@@ -78,8 +78,8 @@ void FieldReader::Finish(std::initializer_list<std::string_view> extra) const {
     if (std::find(extra.begin(), extra.end(), key) != extra.end()) continue;
     std::string known;
     for (auto& k : m_known) known += (known.empty() ? "" : ", ") + k;
-    m_ctx.Fail(key, "unknown field" + (known.empty() ? std::string(" (this component has no fields)")
-                                                     : " (known: " + known + ")"));
+    m_ctx.Fail(key, "unknown field" +
+                        (known.empty() ? std::string(" (this component has no fields)") : " (known: " + known + ")"));
   }
 }
 
@@ -178,8 +178,7 @@ void FieldReader::Read(const json& j, ObjectRef& v, std::string_view f) {
     v = ObjectRef();
     return;
   }
-  if (!j.is_string() && !(j.is_object() && j.contains("$id")))
-    m_ctx.Fail(f, "expected a name path (string) or null");
+  if (!j.is_string() && !(j.is_object() && j.contains("$id"))) m_ctx.Fail(f, "expected a name path (string) or null");
   ObjectRef* target = &v;
   if (j.is_object()) {
     // Copies of live objects point outside the copied tree by handle: [slot, generation].
@@ -327,8 +326,8 @@ class Builder {
       for (const json& child : *it) Build(child, &go->transform(), ctx, depth);
     }
     for (auto k = j.begin(); k != j.end(); ++k) {
-      static const char* allowed[] = {"name", "tag", "layer", "active", "static", "position", "rotation",
-                                      "scale", "components", "children"};
+      static const char* allowed[] = {"name",     "tag",      "layer", "active",     "static",
+                                      "position", "rotation", "scale", "components", "children"};
       if (k.key().starts_with("//") || k.key().starts_with("_")) continue;
       if (std::none_of(std::begin(allowed), std::end(allowed), [&](const char* a) { return k.key() == a; }))
         ctx.Fail(k.key(), "unknown object property");
@@ -354,8 +353,9 @@ class Builder {
     r("scale", scale, Between(-kMaxExtent, kMaxExtent));
     if (auto it = j.find("layer"); it != j.end()) {
       const auto whole = [](const json& n) {
-        return n.is_number_unsigned() ? (n.get<uint64_t>() > 1024 ? int64_t{-1} : static_cast<int64_t>(n.get<uint64_t>()))
-                                      : n.get<int64_t>();
+        return n.is_number_unsigned()
+                   ? (n.get<uint64_t>() > 1024 ? int64_t{-1} : static_cast<int64_t>(n.get<uint64_t>()))
+                   : n.get<int64_t>();
       };
       if (it->is_number_integer() && whole(*it) >= 0 && whole(*it) < Layers::kCount) {
         go->layer(static_cast<int>(whole(*it)));
@@ -431,8 +431,8 @@ class Builder {
       for (const json& child : *it) Build(child, &root->transform(), outer, depth);
     }
     for (auto k = j.begin(); k != j.end(); ++k) {
-      static const char* allowed[] = {"template", "name", "tag", "layer", "active", "static", "position",
-                                      "rotation", "scale", "set", "components", "children"};
+      static const char* allowed[] = {"template", "name",     "tag",   "layer", "active",     "static",
+                                      "position", "rotation", "scale", "set",   "components", "children"};
       if (k.key().starts_with("//") || k.key().starts_with("_")) continue;
       if (std::none_of(std::begin(allowed), std::end(allowed), [&](const char* a) { return k.key() == a; }))
         outer.Fail(k.key(), "unknown template instance property");

@@ -19,7 +19,7 @@ namespace detail {
 /// Remembers how to clear a singleton's registration; the engine clears them all on quit.
 void RegisterSingletonClear(void (*clear)());
 void ClearSingletons();
-}
+}  // namespace detail
 
 template <class T>
 class Singleton : public Component {

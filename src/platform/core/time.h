@@ -7,11 +7,11 @@
 namespace eng {
 
 struct TimeState {
-  double time = 0;            // game seconds since start (scaled)
-  double unscaledTime = 0;    // seconds since start, not scaled
-  double realtime = 0;        // wall-clock seconds since start (the fixed clock when headless)
-  double fixedTime = 0;       // game time of the last fixed step
-  float deltaTime = 0;        // this frame's game seconds (the fixed step inside FixedUpdate)
+  double time = 0;          // game seconds since start (scaled)
+  double unscaledTime = 0;  // seconds since start, not scaled
+  double realtime = 0;      // wall-clock seconds since start (the fixed clock when headless)
+  double fixedTime = 0;     // game time of the last fixed step
+  float deltaTime = 0;      // this frame's game seconds (the fixed step inside FixedUpdate)
   float unscaledDeltaTime = 0;
   float timeScale = 1;
   float fixedDeltaTime = 0.02f;

@@ -10,7 +10,7 @@
 namespace eng {
 
 Affine2 Affine2::operator*(const Affine2& o) const {
-  return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d,
+  return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
           b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
 }
 
@@ -30,9 +30,18 @@ Affine2 Affine2::TRS(Vec2 t, float degrees, Vec2 s) {
   return {cs * s.x, sn * s.x, -sn * s.y, cs * s.y, t.x, t.y};
 }
 
-void Transform::localPosition(Vec2 p) { m_localPosition = p; Touch(); }
-void Transform::localRotation(float deg) { m_localRotation = deg; Touch(); }
-void Transform::localScale(Vec2 s) { m_localScale = s; Touch(); }
+void Transform::localPosition(Vec2 p) {
+  m_localPosition = p;
+  Touch();
+}
+void Transform::localRotation(float deg) {
+  m_localRotation = deg;
+  Touch();
+}
+void Transform::localScale(Vec2 s) {
+  m_localScale = s;
+  Touch();
+}
 
 Affine2 Transform::localToWorld() const {
   Affine2 local = Affine2::TRS(m_localPosition, m_localRotation, m_localScale);
@@ -43,17 +52,11 @@ Vec2 Transform::position() const {
   return m_parent ? m_parent->localToWorld().Apply(m_localPosition) : m_localPosition;
 }
 
-void Transform::position(Vec2 world) {
-  localPosition(m_parent ? m_parent->worldToLocal().Apply(world) : world);
-}
+void Transform::position(Vec2 world) { localPosition(m_parent ? m_parent->worldToLocal().Apply(world) : world); }
 
-float Transform::rotation() const {
-  return m_parent ? m_parent->rotation() + m_localRotation : m_localRotation;
-}
+float Transform::rotation() const { return m_parent ? m_parent->rotation() + m_localRotation : m_localRotation; }
 
-void Transform::rotation(float world) {
-  localRotation(m_parent ? world - m_parent->rotation() : world);
-}
+void Transform::rotation(float world) { localRotation(m_parent ? world - m_parent->rotation() : world); }
 
 Vec2 Transform::lossyScale() const {
   Vec2 s = m_localScale;

@@ -10,8 +10,8 @@ namespace eng {
 // The parts of a POSIX locale name such as "ko_KR.UTF-8" or "sr_RS@latin" (a BCP 47 style
 // "ko-KR" is read the same way). Both parts are empty for "C", "POSIX" and the empty name.
 struct LocaleParts {
-    std::string language;  // lowercase, "ko"; empty when the name has none
-    std::string country;   // uppercase, "KR"; empty when the name has none
+  std::string language;  // lowercase, "ko"; empty when the name has none
+  std::string country;   // uppercase, "KR"; empty when the name has none
 };
 [[nodiscard]] LocaleParts ParseLocaleName(std::string_view name);
 

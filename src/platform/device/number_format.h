@@ -12,14 +12,14 @@ namespace eng {
 // The two marks that differ between locales when numbers are shown. Groups are always of three
 // digits.
 struct NumberLocale {
-    std::string groupSeparator = ",";
-    std::string decimalPoint = ".";
+  std::string groupSeparator = ",";
+  std::string decimalPoint = ".";
 
-    // "de-DE", "de_DE" and "de_DE.UTF-8" all name German (Germany). Unknown or empty names
-    // ("C", "POSIX") answer the en-US marks.
-    [[nodiscard]] static NumberLocale ForName(std::string_view localeName);
+  // "de-DE", "de_DE" and "de_DE.UTF-8" all name German (Germany). Unknown or empty names
+  // ("C", "POSIX") answer the en-US marks.
+  [[nodiscard]] static NumberLocale ForName(std::string_view localeName);
 
-    friend bool operator==(const NumberLocale&, const NumberLocale&) = default;
+  friend bool operator==(const NumberLocale&, const NumberLocale&) = default;
 };
 
 // The locale the one-argument formatters use; en-US until set. Main thread only.
@@ -28,14 +28,14 @@ void SetCurrentNumberLocale(NumberLocale locale);
 
 // Sets the current locale for a scope (tests) and puts the previous one back.
 class ScopedNumberLocale {
-public:
-    explicit ScopedNumberLocale(NumberLocale locale);
-    ~ScopedNumberLocale();
-    ScopedNumberLocale(const ScopedNumberLocale&) = delete;
-    ScopedNumberLocale& operator=(const ScopedNumberLocale&) = delete;
+ public:
+  explicit ScopedNumberLocale(NumberLocale locale);
+  ~ScopedNumberLocale();
+  ScopedNumberLocale(const ScopedNumberLocale&) = delete;
+  ScopedNumberLocale& operator=(const ScopedNumberLocale&) = delete;
 
-private:
-    NumberLocale m_previous;
+ private:
+  NumberLocale m_previous;
 };
 
 // Formats a number by a numeric format string of the kinds the game's screens use:
@@ -52,18 +52,16 @@ private:
                                        const NumberLocale& locale = CurrentNumberLocale());
 // Lets an int, short or unsigned int pick the integer form rather than an ambiguous conversion.
 template <std::integral T>
-    requires(std::signed_integral<T> || sizeof(T) < sizeof(std::int64_t))
-[[nodiscard]] std::string FormatNumber(T value, std::string_view format,
-                                       const NumberLocale& locale = CurrentNumberLocale()) {
-    return FormatNumber(static_cast<std::int64_t>(value), format, locale);
+requires(std::signed_integral<T> || sizeof(T) < sizeof(std::int64_t)) [[nodiscard]] std::string
+    FormatNumber(T value, std::string_view format, const NumberLocale& locale = CurrentNumberLocale()) {
+  return FormatNumber(static_cast<std::int64_t>(value), format, locale);
 }
 
 // Composite pattern with numbered places: "{0:00}:{1:00}" with {9, 59} gives "09:59". A place
 // without a format ("{0}") shows the number plainly; "{{" and "}}" are literal braces. A bad
 // pattern (unclosed brace, missing argument) is logged and answered unchanged.
 using NumberArg = std::variant<std::int64_t, double>;
-[[nodiscard]] std::string FormatPattern(std::string_view pattern,
-                                        std::initializer_list<NumberArg> args,
+[[nodiscard]] std::string FormatPattern(std::string_view pattern, std::initializer_list<NumberArg> args,
                                         const NumberLocale& locale = CurrentNumberLocale());
 
 }  // namespace eng

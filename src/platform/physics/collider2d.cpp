@@ -67,8 +67,7 @@ Rect Collider2D::bounds() const {
   }
   b2AABB box;
   m_fixture->GetShape()->ComputeAABB(&box, m_fixture->GetBody()->GetTransform(), 0);
-  return {box.lowerBound.x, box.lowerBound.y, box.upperBound.x - box.lowerBound.x,
-          box.upperBound.y - box.lowerBound.y};
+  return {box.lowerBound.x, box.lowerBound.y, box.upperBound.x - box.lowerBound.x, box.upperBound.y - box.lowerBound.y};
 }
 
 bool Collider2D::OverlapPoint(Vec2 p) const { return m_fixture && m_fixture->TestPoint(b2Vec2(p.x, p.y)); }

@@ -60,8 +60,8 @@ class Collider2D : public Component {
 
   PhysicsWorld* m_world = nullptr;
   b2Fixture* m_fixture = nullptr;
-  int m_holderEntry = -1;   // static body of its own, when no Rigidbody2D is up the chain
-  int m_offsetIndex = -1;   // in the world's list of colliders placed below their body
+  int m_holderEntry = -1;  // static body of its own, when no Rigidbody2D is up the chain
+  int m_offsetIndex = -1;  // in the world's list of colliders placed below their body
   uint64_t m_relVersion = 0;
   bool m_queued = false;
 };

@@ -30,13 +30,13 @@ struct EnumNames<CollisionDetectionMode2D> {
 
 /// A solid contact as one of the two objects sees it when it begins.
 struct Collision2D {
-  Collider2D* collider = nullptr;        // the other object's collider (what was hit)
-  Collider2D* otherCollider = nullptr;   // this object's own collider
-  Rigidbody2D* rigidbody = nullptr;      // the other collider's body, null when it has none
-  Rigidbody2D* otherRigidbody = nullptr; // this collider's body
-  Vec2 relativeVelocity;                 // other body's velocity minus this one's, before impact
-  Vec2 point;                            // world contact point
-  Vec2 normal;                           // unit, from the other collider towards this one
+  Collider2D* collider = nullptr;                // the other object's collider (what was hit)
+  Collider2D* otherCollider = nullptr;           // this object's own collider
+  Rigidbody2D* rigidbody = nullptr;              // the other collider's body, null when it has none
+  Rigidbody2D* otherRigidbody = nullptr;         // this collider's body
+  Vec2 relativeVelocity;                         // other body's velocity minus this one's, before impact
+  Vec2 point;                                    // world contact point
+  Vec2 normal;                                   // unit, from the other collider towards this one
   [[nodiscard]] GameObject* gameObject() const;  // the other collider's object
   /// Speed of approach at first contact (the magnitude of relativeVelocity).
   [[nodiscard]] float relativeSpeed() const { return relativeVelocity.Length(); }

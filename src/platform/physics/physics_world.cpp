@@ -35,9 +35,12 @@ bool Alive(const Collider2D* c) { return c && Alive(c->gameObject()); }
 
 b2BodyType ToB2(RigidbodyType2D t) {
   switch (t) {
-    case RigidbodyType2D::Kinematic: return b2_kinematicBody;
-    case RigidbodyType2D::Static: return b2_staticBody;
-    default: return b2_dynamicBody;
+    case RigidbodyType2D::Kinematic:
+      return b2_kinematicBody;
+    case RigidbodyType2D::Static:
+      return b2_staticBody;
+    default:
+      return b2_dynamicBody;
   }
 }
 
@@ -345,8 +348,7 @@ void Impl::DestroyFixture(Collider2D* c) {
 
 void Impl::DropHolder(Collider2D* c) {
   if (c->m_holderEntry < 0) return;
-  if (c->m_fixture && c->m_fixture->GetBody() == bodies[static_cast<size_t>(c->m_holderEntry)].body)
-    DestroyFixture(c);
+  if (c->m_fixture && c->m_fixture->GetBody() == bodies[static_cast<size_t>(c->m_holderEntry)].body) DestroyFixture(c);
   world.DestroyBody(bodies[static_cast<size_t>(c->m_holderEntry)].body);
   RemoveEntry(c->m_holderEntry);
   c->m_holderEntry = -1;
@@ -924,8 +926,7 @@ std::vector<Collider2D*> PhysicsWorld::OverlapCircleAll(Vec2 center, float radiu
   circle.m_radius = std::max(radius, 0.0f);
   const b2Transform identity(b2Vec2(0, 0), b2Rot(0));
   Query(m->world, ShapeBox(&circle, identity), [&](b2Fixture* f) {
-    if (m->Usable(f, layerMask) &&
-        b2TestOverlap(&circle, 0, f->GetShape(), 0, identity, f->GetBody()->GetTransform()))
+    if (m->Usable(f, layerMask) && b2TestOverlap(&circle, 0, f->GetShape(), 0, identity, f->GetBody()->GetTransform()))
       out.push_back(ColliderOf(f));
     return true;
   });

@@ -68,8 +68,7 @@ class Physics2D {
   [[nodiscard]] static Vec2 gravity();
   [[nodiscard]] static Collider2D* OverlapPoint(Vec2 point, int layerMask = kAllLayers);
   [[nodiscard]] static Collider2D* OverlapCircle(Vec2 center, float radius, int layerMask = kAllLayers);
-  [[nodiscard]] static std::vector<Collider2D*> OverlapCircleAll(Vec2 center, float radius,
-                                                                 int layerMask = kAllLayers);
+  [[nodiscard]] static std::vector<Collider2D*> OverlapCircleAll(Vec2 center, float radius, int layerMask = kAllLayers);
   [[nodiscard]] static RaycastHit2D Raycast(Vec2 origin, Vec2 direction, float distance = 1e6f,
                                             int layerMask = kAllLayers);
   [[nodiscard]] static std::vector<Segment2D> ColliderOutlines();

@@ -39,10 +39,10 @@ b2Body* Rigidbody2D::LiveBody() const {
 }
 
 // Settings go to the body at once: callbacks run after the step, when the world is free.
-#define ENG_RB_SET(field, value)                       \
-  do {                                                 \
-    field = value;                                     \
-    if (m_body) m_world->m->ApplySettings(this);       \
+#define ENG_RB_SET(field, value)                 \
+  do {                                           \
+    field = value;                               \
+    if (m_body) m_world->m->ApplySettings(this); \
   } while (0)
 
 void Rigidbody2D::bodyType(RigidbodyType2D type) { ENG_RB_SET(m_bodyType, type); }
@@ -55,9 +55,7 @@ void Rigidbody2D::linearDrag(float d) { ENG_RB_SET(m_linearDrag, std::max(d, 0.0
 void Rigidbody2D::angularDrag(float d) { ENG_RB_SET(m_angularDrag, std::max(d, 0.0f)); }
 void Rigidbody2D::gravityScale(float s) { ENG_RB_SET(m_gravityScale, s); }
 void Rigidbody2D::freezeRotation(bool on) { ENG_RB_SET(m_freezeRotation, on); }
-void Rigidbody2D::collisionDetectionMode(CollisionDetectionMode2D mode) {
-  ENG_RB_SET(m_collisionMode, mode);
-}
+void Rigidbody2D::collisionDetectionMode(CollisionDetectionMode2D mode) { ENG_RB_SET(m_collisionMode, mode); }
 #undef ENG_RB_SET
 
 Vec2 Rigidbody2D::velocity() const { return m_body ? V2(m_body->GetLinearVelocity()) : m_velocity; }
@@ -83,8 +81,10 @@ void Rigidbody2D::ApplyForce(Vec2 force, Vec2 point, bool atCenter, ForceMode2D 
   b2Body* b = LiveBody();
   if (!b || b->GetType() != b2_dynamicBody) return;
   if (mode == ForceMode2D::Impulse) {
-    if (atCenter) b->ApplyLinearImpulseToCenter(B2(force), true);
-    else b->ApplyLinearImpulse(B2(force), B2(point), true);
+    if (atCenter)
+      b->ApplyLinearImpulseToCenter(B2(force), true);
+    else
+      b->ApplyLinearImpulse(B2(force), B2(point), true);
   } else if (atCenter) {
     b->ApplyForceToCenter(B2(force), true);
   } else {
@@ -103,8 +103,10 @@ void Rigidbody2D::AddForceAtPosition(Vec2 force, Vec2 worldPoint, ForceMode2D mo
 void Rigidbody2D::AddTorque(float torque, ForceMode2D mode) {
   b2Body* b = LiveBody();
   if (!b || b->GetType() != b2_dynamicBody) return;
-  if (mode == ForceMode2D::Impulse) b->ApplyAngularImpulse(torque, true);
-  else b->ApplyTorque(torque, true);
+  if (mode == ForceMode2D::Impulse)
+    b->ApplyAngularImpulse(torque, true);
+  else
+    b->ApplyTorque(torque, true);
 }
 
 void Rigidbody2D::Sleep() {

@@ -100,7 +100,7 @@ class Rigidbody2D : public Component {
   float m_gravityScale = 1.0f;
   bool m_freezeRotation = false;
   CollisionDetectionMode2D m_collisionMode = CollisionDetectionMode2D::Discrete;
-  Vec2 m_velocity;          // initial, and the last known while the body is gone
+  Vec2 m_velocity;  // initial, and the last known while the body is gone
   float m_angularVelocity = 0;
 
   PhysicsWorld* m_world = nullptr;

@@ -25,13 +25,13 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter, b2DestructionLis
   struct BodyEntry {
     b2Body* body = nullptr;
     GameObject* go = nullptr;
-    Rigidbody2D* rb = nullptr;      // null: the static body of a lone collider
-    Collider2D* holder = nullptr;   // that collider
-    uint64_t version = 0;           // transform version last exchanged
-    b2Vec2 pos{0, 0};               // pose last exchanged with the transform
+    Rigidbody2D* rb = nullptr;     // null: the static body of a lone collider
+    Collider2D* holder = nullptr;  // that collider
+    uint64_t version = 0;          // transform version last exchanged
+    b2Vec2 pos{0, 0};              // pose last exchanged with the transform
     float angle = 0;
     Vec2 scale{1, 1};
-    float sweepDistSq = 0;          // moves longer than this are swept against triggers
+    float sweepDistSq = 0;  // moves longer than this are swept against triggers
   };
   enum class Kind : uint8_t { TriggerEnter, TriggerExit, CollisionEnter };
   struct Event {
@@ -40,7 +40,7 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter, b2DestructionLis
     Vec2 point, normal, relVel;  // collisions: normal from a to b, relVel = vb - va
   };
   struct PairState {
-    bool confirmed;   // Box2D itself sees the overlap
+    bool confirmed;  // Box2D itself sees the overlap
     uint64_t step;
   };
 

@@ -83,7 +83,8 @@ Vec2 Camera::ViewportToWorldPoint(Vec2 p) const {
 }
 
 Vec2 Camera::ScreenToViewportPoint(Vec2 s) {
-  return {s.x / static_cast<float>(std::max(Screen::width(), 1)), s.y / static_cast<float>(std::max(Screen::height(), 1))};
+  return {s.x / static_cast<float>(std::max(Screen::width(), 1)),
+          s.y / static_cast<float>(std::max(Screen::height(), 1))};
 }
 Vec2 Camera::ViewportToScreenPoint(Vec2 p) {
   return {p.x * static_cast<float>(Screen::width()), p.y * static_cast<float>(Screen::height())};

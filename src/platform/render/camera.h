@@ -27,9 +27,9 @@ struct EnumNames<CameraClear> {
 class Camera : public Component {
   ENG_COMPONENT(Camera)
  public:
-  float orthographicSize = 4.5f;   // half the visible height, world units
-  float depth = 0;                 // draw order, lower first
-  int cullingMask = -1;            // bit per layer
+  float orthographicSize = 4.5f;  // half the visible height, world units
+  float depth = 0;                // draw order, lower first
+  int cullingMask = -1;           // bit per layer
   CameraClear clearFlags = CameraClear::Nothing;
   Color backgroundColor = Color::RGBA8(0x4C, 0xBD, 0xF0);
   bool isUI = false;

@@ -270,7 +270,8 @@ void Canvas::Blit(const CachedTexture& tex, Rect src, const Affine2& m, Rect dst
   const float v0 = src.y / static_cast<float>(tex.h), v1 = (src.y + src.height) / static_cast<float>(tex.h);
   const Vec2 tr = m.Apply({dst.xMax(), dst.yMax()}), bl = m.Apply({dst.x, dst.y});
   op.firstVertex = static_cast<uint32_t>(m_vertexData.size());
-  m_vertexData.insert(m_vertexData.end(), {tl.x, tl.y, u0, v0, tr.x, tr.y, u1, v0, br.x, br.y, u1, v1, bl.x, bl.y, u0, v1});
+  m_vertexData.insert(m_vertexData.end(),
+                      {tl.x, tl.y, u0, v0, tr.x, tr.y, u1, v0, br.x, br.y, u1, v1, bl.x, bl.y, u0, v1});
   const Vec2 corners[4] = {tl, tr, br, bl};
   Record(op, Around(corners, 4, 1));
 }
@@ -292,8 +293,16 @@ void Canvas::DrawPicture(const PictureDraw& d) {
     const float w = std::fabs(d.rect.width), h = std::fabs(d.rect.height);
     float bl = sl.l * d.unitsPerRefPixel, br = sl.r * d.unitsPerRefPixel;
     float bt = sl.t * d.unitsPerRefPixel, bb = sl.b * d.unitsPerRefPixel;
-    if (bl + br > w) { const float k = w / (bl + br); bl *= k; br *= k; }
-    if (bt + bb > h) { const float k = h / (bt + bb); bt *= k; bb *= k; }
+    if (bl + br > w) {
+      const float k = w / (bl + br);
+      bl *= k;
+      br *= k;
+    }
+    if (bt + bb > h) {
+      const float k = h / (bt + bb);
+      bt *= k;
+      bb *= k;
+    }
     const float sx[4] = {0, sl.l * s, static_cast<float>(t->w) - sl.r * s, static_cast<float>(t->w)};
     const float sy[4] = {0, sl.t * s, static_cast<float>(t->h) - sl.b * s, static_cast<float>(t->h)};
     const float dx[4] = {d.rect.x, d.rect.x + bl, d.rect.x + w - br, d.rect.x + w};
@@ -428,8 +437,11 @@ void Canvas::Issue(const Op& op, const PixelRect* within) {
       SDL_SetTextureBlendMode(op.texture, op.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
       SDL_SetTextureColorMod(op.texture, op.r, op.g, op.b);
       SDL_SetTextureAlphaMod(op.texture, op.a);
-      if (op.kind == Op::Kind::Copy) SDL_RenderCopy(m_renderer, op.texture, &op.src, &op.dst);
-      else SDL_RenderCopyExF(m_renderer, op.texture, &op.src, &op.dstF, op.angle, nullptr, static_cast<SDL_RendererFlip>(op.flip));
+      if (op.kind == Op::Kind::Copy)
+        SDL_RenderCopy(m_renderer, op.texture, &op.src, &op.dst);
+      else
+        SDL_RenderCopyExF(m_renderer, op.texture, &op.src, &op.dstF, op.angle, nullptr,
+                          static_cast<SDL_RendererFlip>(op.flip));
       break;
     case Op::Kind::Geometry: {
       const SDL_Color col{op.r, op.g, op.b, op.a};

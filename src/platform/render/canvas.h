@@ -51,12 +51,12 @@ class Canvas {
 
   struct PictureDraw {
     const Picture* picture = nullptr;
-    Affine2 toPixels;          // local units to pixels
-    Rect rect;                 // local rectangle the picture fills (x, y: bottom left)
+    Affine2 toPixels;  // local units to pixels
+    Rect rect;         // local rectangle the picture fills (x, y: bottom left)
     Color tint = Color::white;
     float unitsPerRefPixel = 1;  // local units per reference pixel (UI 1, stage 1/80)
     bool sliced = false;
-    float fillX = 1;           // fraction shown from the left
+    float fillX = 1;  // fraction shown from the left
   };
   void DrawPicture(const PictureDraw& d);
 

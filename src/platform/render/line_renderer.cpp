@@ -31,7 +31,8 @@ Rect LineRenderer::worldBounds() const {
   Vec2 a, b;
   WorldEnds(a, b);
   const float h = m_width * 0.5f;
-  return {std::min(a.x, b.x) - h, std::min(a.y, b.y) - h, std::fabs(b.x - a.x) + m_width, std::fabs(b.y - a.y) + m_width};
+  return {std::min(a.x, b.x) - h, std::min(a.y, b.y) - h, std::fabs(b.x - a.x) + m_width,
+          std::fabs(b.y - a.y) + m_width};
 }
 
 ENG_REGISTER_COMPONENT(LineRenderer);

@@ -8,10 +8,10 @@
 #include <climits>
 #include <cstring>
 #include <map>
-#include <optional>
-#include <string_view>
 #include <mutex>
+#include <optional>
 #include <sstream>
+#include <string_view>
 
 #include "platform/core/log.h"
 #include "platform/core/resources.h"
@@ -159,14 +159,17 @@ std::shared_ptr<Picture> Picture::FromSvg(const std::filesystem::path& file, std
   if (auto s = RootAttribute(*text, "data-slice"); !s.empty()) {
     float v[4];
     if (!ParseNumbers(s, v, 4) || v[0] + v[2] >= p->m_size.x || v[1] + v[3] >= p->m_size.y)
-      log::warn("# {}: data-slice \"{}\" is not four borders smaller than the picture; drawn unsliced", file.string(), s);
+      log::warn("# {}: data-slice \"{}\" is not four borders smaller than the picture; drawn unsliced", file.string(),
+                s);
     else
       p->m_slice = {v[0], v[1], v[2], v[3]};
   }
   if (auto s = RootAttribute(*text, "data-pivot"); !s.empty()) {
     float v[2];
-    if (!ParseNumbers(s, v, 2)) log::warn("# {}: data-pivot \"{}\" is not two fractions; the centre is used", file.string(), s);
-    else p->m_pivot = {v[0], v[1]};
+    if (!ParseNumbers(s, v, 2))
+      log::warn("# {}: data-pivot \"{}\" is not two fractions; the centre is used", file.string(), s);
+    else
+      p->m_pivot = {v[0], v[1]};
   }
   return p;
 }
@@ -235,8 +238,10 @@ PictureRef Picture::Find(std::string_view name) {
   } else {
     std::string error;
     auto p = std::const_pointer_cast<Picture>(LoadFile(*file, &error));
-    if (!p) log::warn("# picture \"{}\": {}", name, error);
-    else p->m_name = std::string(name);
+    if (!p)
+      log::warn("# picture \"{}\": {}", name, error);
+    else
+      p->m_name = std::string(name);
     result = p;
   }
   cache.emplace(std::string(name), result);

@@ -54,7 +54,7 @@ class Picture {
   Vec2 m_size{};
   Vec2 m_pivot{0.5f, 0.5f};
   Slice m_slice;
-  void* m_svg = nullptr;         // RsvgHandle
+  void* m_svg = nullptr;  // RsvgHandle
   SDL_Surface* m_bitmap = nullptr;
   uint64_t m_id = 0;
 };

@@ -34,9 +34,7 @@ bool Overlaps(const Rect& a, const Rect& b) {
   return a.x <= b.xMax() && b.x <= a.xMax() && a.y <= b.yMax() && b.y <= a.yMax();
 }
 
-uint64_t OwnerKey(const Component* c) {
-  return (static_cast<uint64_t>(c->handleId().slot) << 32) | c->handleId().uid;
-}
+uint64_t OwnerKey(const Component* c) { return (static_cast<uint64_t>(c->handleId().slot) << 32) | c->handleId().uid; }
 
 bool Live(const Component* c) { return c->enabled() && c->gameObject()->activeInHierarchy(); }
 
@@ -44,8 +42,10 @@ template <class T>
 void Keep(std::vector<T*>& list, Component* c, bool add) {
   auto* t = dynamic_cast<T*>(c);
   if (!t) return;
-  if (add) list.push_back(t);
-  else std::erase(list, t);
+  if (add)
+    list.push_back(t);
+  else
+    std::erase(list, t);
 }
 
 // Milliseconds since this process began (the kernel's start time, in clock ticks since boot),
@@ -286,7 +286,8 @@ bool RenderSystem::SaveScreenshot(const std::string& pngPath) {
   if (m_window && !m_window->software()) {
     owned = SDL_CreateRGBSurfaceWithFormat(0, Screen::width(), Screen::height(), 32, SDL_PIXELFORMAT_ARGB8888);
     const SDL_Rect area{0, 0, Screen::width(), Screen::height()};
-    if (!owned || SDL_RenderReadPixels(m_canvas->renderer(), &area, SDL_PIXELFORMAT_ARGB8888, owned->pixels, owned->pitch) != 0) {
+    if (!owned ||
+        SDL_RenderReadPixels(m_canvas->renderer(), &area, SDL_PIXELFORMAT_ARGB8888, owned->pixels, owned->pitch) != 0) {
       log::error("the screenshot could not be read back: {}", SDL_GetError());
       if (owned) SDL_FreeSurface(owned);
       return false;
@@ -294,8 +295,10 @@ bool RenderSystem::SaveScreenshot(const std::string& pngPath) {
     shot = owned;
   }
   const bool ok = shot && IMG_SavePNG(shot, pngPath.c_str()) == 0;
-  if (!ok) log::error("cannot write the screenshot {}: {}", pngPath, IMG_GetError());
-  else log::info("> screenshot written to {}", pngPath);
+  if (!ok)
+    log::error("cannot write the screenshot {}: {}", pngPath, IMG_GetError());
+  else
+    log::info("> screenshot written to {}", pngPath);
   if (owned) SDL_FreeSurface(owned);
   return ok;
 }

@@ -26,9 +26,7 @@ bool EnsureTtf() {
   return true;
 }
 
-bool IsBold(std::string_view family) {
-  return family.size() > 5 && family.substr(family.size() - 5) == " Bold";
-}
+bool IsBold(std::string_view family) { return family.size() > 5 && family.substr(family.size() - 5) == " Bold"; }
 
 std::string Lookup(std::string_view family) {
   std::string pattern(family);
@@ -77,8 +75,10 @@ TTF_Font* OpenFont(std::string_view family, int px, int outline) {
   auto& fonts = Fonts();
   if (auto it = fonts.find(key); it != fonts.end()) return it->second;
   TTF_Font* f = TTF_OpenFont(file.c_str(), px);
-  if (!f) log::error("cannot open the font {}: {}", file, TTF_GetError());
-  else if (outline > 0) TTF_SetFontOutline(f, outline);
+  if (!f)
+    log::error("cannot open the font {}: {}", file, TTF_GetError());
+  else if (outline > 0)
+    TTF_SetFontOutline(f, outline);
   fonts.emplace(key, f);
   return f;
 }
@@ -129,9 +129,7 @@ std::vector<std::string_view> Lines(std::string_view text) {
   return lines;
 }
 
-std::string FallbackFamily(std::string_view family) {
-  return IsBold(family) ? "NanumGothic Bold" : "NanumGothic";
-}
+std::string FallbackFamily(std::string_view family) { return IsBold(family) ? "NanumGothic Bold" : "NanumGothic"; }
 
 // Everything needed to lay text out at one pixel size.
 struct Layout {
@@ -179,7 +177,9 @@ bool MakeLayout(std::string_view text, const TextStyle& style, float scale, Layo
 
 // Glyph images are white; where runs overlap, the stronger coverage wins.
 void MaxBlit(SDL_Surface* src, SDL_Surface* dst, int dx, int dy) {
-  SDL_Surface* s = src->format->format == SDL_PIXELFORMAT_ARGB8888 ? src : SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_Surface* s = src->format->format == SDL_PIXELFORMAT_ARGB8888
+                       ? src
+                       : SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_ARGB8888, 0);
   if (!s) return;
   const int x0 = std::max(0, -dx), x1 = std::min(s->w, dst->w - dx);
   const int y0 = std::max(0, -dy), y1 = std::min(s->h, dst->h - dy);
@@ -201,7 +201,9 @@ void DrawRuns(const Layout& l, const TextStyle& style, SDL_Surface* dst, bool ou
   const SDL_Color white{255, 255, 255, 255};
   const int inner = l.width - 2 * l.outline;
   for (size_t i = 0; i < l.lines.size(); ++i) {
-    int x = style.align == TextAlign::Left ? 0 : style.align == TextAlign::Center ? (inner - l.widths[i]) / 2 : inner - l.widths[i];
+    int x = style.align == TextAlign::Left     ? 0
+            : style.align == TextAlign::Center ? (inner - l.widths[i]) / 2
+                                               : inner - l.widths[i];
     const int y = static_cast<int>(i) * (l.lineSkip + l.spacing);
     for (const Run& r : l.lines[i]) {
       TTF_Font* f = r.fallback ? l.fallback : l.main;

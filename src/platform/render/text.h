@@ -16,7 +16,7 @@ enum class TextAlign { Left, Center, Right };
 
 struct TextStyle {
   std::string font = "DejaVu Sans";
-  int size = 24;          // nominal pixel height of a line's glyphs, in interface units
+  int size = 24;  // nominal pixel height of a line's glyphs, in interface units
   TextAlign align = TextAlign::Left;
   float outline = 0;      // outline width, interface units; 0: none
   float lineSpacing = 0;  // extra space between lines, interface units

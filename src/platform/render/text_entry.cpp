@@ -23,8 +23,10 @@ void TextEntry::SetActive(bool on) {
   if (on == g_active) return;
   g_active = on;
   if (SDL_WasInit(SDL_INIT_VIDEO)) {
-    if (on) SDL_StartTextInput();
-    else SDL_StopTextInput();
+    if (on)
+      SDL_StartTextInput();
+    else
+      SDL_StopTextInput();
   }
 }
 

@@ -84,8 +84,10 @@ bool Window::ChooseRenderer() {
 void Window::OutputSize(int* w, int* h) const {
   *w = 0;
   *h = 0;
-  if (m_renderer) SDL_GetRendererOutputSize(m_renderer, w, h);
-  else if (m_window) SDL_GetWindowSizeInPixels(m_window, w, h);
+  if (m_renderer)
+    SDL_GetRendererOutputSize(m_renderer, w, h);
+  else if (m_window)
+    SDL_GetWindowSizeInPixels(m_window, w, h);
 }
 
 void Window::Present(SDL_Surface* frame, const std::vector<PixelRect>* damage) {
@@ -158,7 +160,9 @@ bool Window::PumpEvents(InputState& input) {
   bool open = true;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
-      case SDL_QUIT: open = false; break;
+      case SDL_QUIT:
+        open = false;
+        break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateViewport();
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED) m_presentWhole = true;
@@ -204,21 +208,28 @@ bool Window::PumpEvents(InputState& input) {
         }
         const auto kind = down ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
         const SDL_Keycode k = e.key.keysym.sym;
-        if (down && !e.key.repeat &&
-            (k == SDLK_F11 || (k == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)))) {
+        if (down && !e.key.repeat && (k == SDLK_F11 || (k == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)))) {
           ToggleFullscreen();
           break;
         }
-        if (k == SDLK_ESCAPE || k == SDLK_AC_BACK) input.Push({kind, {}, KeyCode::Escape});
-        else if (k == SDLK_SPACE) input.Push({kind, {}, KeyCode::Space});
-        else if (k == SDLK_RETURN) input.Push({kind, {}, KeyCode::Return});
-        else if (k == SDLK_LEFT) input.Push({kind, {}, KeyCode::Left});
-        else if (k == SDLK_RIGHT) input.Push({kind, {}, KeyCode::Right});
-        else if (k == SDLK_UP) input.Push({kind, {}, KeyCode::Up});
-        else if (k == SDLK_DOWN) input.Push({kind, {}, KeyCode::Down});
+        if (k == SDLK_ESCAPE || k == SDLK_AC_BACK)
+          input.Push({kind, {}, KeyCode::Escape});
+        else if (k == SDLK_SPACE)
+          input.Push({kind, {}, KeyCode::Space});
+        else if (k == SDLK_RETURN)
+          input.Push({kind, {}, KeyCode::Return});
+        else if (k == SDLK_LEFT)
+          input.Push({kind, {}, KeyCode::Left});
+        else if (k == SDLK_RIGHT)
+          input.Push({kind, {}, KeyCode::Right});
+        else if (k == SDLK_UP)
+          input.Push({kind, {}, KeyCode::Up});
+        else if (k == SDLK_DOWN)
+          input.Push({kind, {}, KeyCode::Down});
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
   return open;

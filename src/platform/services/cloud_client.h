@@ -29,7 +29,9 @@ enum class StorageError : int32_t {
 };
 /// "Object Not Found" for -13010 …; the empty text for a code the storage does not use.
 [[nodiscard]] std::string_view StorageErrorText(int32_t code);
-[[nodiscard]] inline std::string_view StorageErrorText(StorageError e) { return StorageErrorText(static_cast<int32_t>(e)); }
+[[nodiscard]] inline std::string_view StorageErrorText(StorageError e) {
+  return StorageErrorText(static_cast<int32_t>(e));
+}
 
 enum class DownloadOutcome { Succeeded, Failed, Cancelled };
 

@@ -59,15 +59,19 @@ std::optional<std::string> ReadSource(const RemoteSettingsSource& source, const 
   if (!HasScheme(source.location)) {
     // The cap holds while reading: the file may be a device or a pipe that never ends.
     std::string why;
-    auto text = ReadFileCapped(source.location, static_cast<size_t>(std::max<int64_t>(source.limits.maxBytes, 0)), &why);
+    auto text =
+        ReadFileCapped(source.location, static_cast<size_t>(std::max<int64_t>(source.limits.maxBytes, 0)), &why);
     if (!text) log::warn("# Remote settings file {}: {}", source.location, why);
     return text;
   }
   std::string body;
-  TransferOutcome t = Transfer(source.location, source.limits, [&](const char* data, size_t n) {
-    body.append(data, n);
-    return true;
-  }, cancel);
+  TransferOutcome t = Transfer(
+      source.location, source.limits,
+      [&](const char* data, size_t n) {
+        body.append(data, n);
+        return true;
+      },
+      cancel);
   if (!t.ok()) {
     log::warn("# Remote settings could not be fetched: {}", t.message);
     return std::nullopt;
@@ -86,7 +90,8 @@ FileRemoteSettings::FileRemoteSettings(RemoteSettingsSource source) {
   m_worker = std::thread([this, alive, cancel = m_cancel, source = std::move(source)] {
     auto text = ReadSource(source, cancel.get());
     if (!text) return;
-    auto values = ParseRemoteSettings(*text, HasScheme(source.location) ? "from the configured address" : source.location);
+    auto values =
+        ParseRemoteSettings(*text, HasScheme(source.location) ? "from the configured address" : source.location);
     if (!values) return;
     log::info("> Remote settings read: {} values", values->size());
     PostToMainThread([this, alive, values = std::move(*values)]() mutable {

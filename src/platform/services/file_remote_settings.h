@@ -32,7 +32,7 @@ struct RemoteSettingsSource {
 /// a document that is not a JSON object or repeats a key; members that are not integers are
 /// logged and left out.
 [[nodiscard]] std::optional<std::map<std::string, int64_t, std::less<>>> ParseRemoteSettings(std::string_view text,
-                                                                                        std::string_view origin);
+                                                                                             std::string_view origin);
 
 class FileRemoteSettings final : public RemoteSettings {
  public:

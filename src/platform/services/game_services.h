@@ -80,8 +80,7 @@ class GameServices {
   virtual void SignIn(DoneCallback done) = 0;
   /// Null when the client cannot make this view (bad id or page size, unsupported scope).
   [[nodiscard]] virtual std::unique_ptr<Leaderboard> CreateLeaderboard(std::string_view id, int pageSize,
-                                                                       UserScope userScope,
-                                                                       TimeScope timeScope) = 0;
+                                                                       UserScope userScope, TimeScope timeScope) = 0;
   virtual void ReportScore(std::string_view leaderboardId, int64_t value, DoneCallback done) = 0;
 };
 

@@ -82,10 +82,9 @@ class HouseFullPage final : public FullPageAd {
       return;
     }
     auto watch = m_life.watch();
-    const bool opened = m_screen->OpenFullPage(this, {HouseAdPlacement::FullPage, m_picture, 0.0f},
-                                               [this, watch](HouseAdScreen::End) {
-                                                 PostWhileAlive(watch, [this] { closed.Raise(); });
-                                               });
+    const bool opened = m_screen->OpenFullPage(
+        this, {HouseAdPlacement::FullPage, m_picture, 0.0f},
+        [this, watch](HouseAdScreen::End) { PostWhileAlive(watch, [this] { closed.Raise(); }); });
     if (!opened) {
       log::warn("# House full-page advert not shown: another one is on screen");
       return;
@@ -180,13 +179,12 @@ bool HouseAdNetwork::Initialize(std::string_view appId) {
   return m_initialized;
 }
 
-std::unique_ptr<BannerView> HouseAdNetwork::CreateBanner(std::string_view unitId, BannerSize,
-                                                         BannerPosition position) {
+std::unique_ptr<BannerView> HouseAdNetwork::CreateBanner(std::string_view unitId, BannerSize, BannerPosition position) {
   if (!m_initialized || unitId.empty()) return nullptr;
   const bool center = position == BannerPosition::Center;
-  return std::make_unique<HouseBanner>(m_screen,
-                                       m_settings.folder / (center ? m_settings.centerPicture : m_settings.bannerPicture),
-                                       center ? HouseAdPlacement::BannerCenter : HouseAdPlacement::BannerBottom);
+  return std::make_unique<HouseBanner>(
+      m_screen, m_settings.folder / (center ? m_settings.centerPicture : m_settings.bannerPicture),
+      center ? HouseAdPlacement::BannerCenter : HouseAdPlacement::BannerBottom);
 }
 
 std::unique_ptr<FullPageAd> HouseAdNetwork::CreateFullPage(std::string_view unitId) {
@@ -194,7 +192,8 @@ std::unique_ptr<FullPageAd> HouseAdNetwork::CreateFullPage(std::string_view unit
   return std::make_unique<HouseFullPage>(m_screen, m_settings.folder / m_settings.fullPagePicture);
 }
 
-std::unique_ptr<AdNetwork> MakeDefaultAdNetwork(const HouseAdSettings& settings, std::shared_ptr<HouseAdScreen> screen) {
+std::unique_ptr<AdNetwork> MakeDefaultAdNetwork(const HouseAdSettings& settings,
+                                                std::shared_ptr<HouseAdScreen> screen) {
   if (settings.appId.empty()) return std::make_unique<NoAdNetwork>();
   return std::make_unique<HouseAdNetwork>(settings, std::move(screen));
 }
@@ -224,10 +223,9 @@ bool HouseVideoAds::Show(std::string_view placement, std::function<void(VideoRes
   const float seconds = std::max(m_settings.countdownSeconds, 0.1f);
   return m_screen->OpenFullPage(this, {HouseAdPlacement::Video, *picture, seconds},
                                 [onResult = std::move(onResult)](HouseAdScreen::End how) {
-                                  const VideoResult result = how == HouseAdScreen::End::TimeUp ? VideoResult::Finished
-                                                             : how == HouseAdScreen::End::Closed
-                                                                 ? VideoResult::Skipped
-                                                                 : VideoResult::Failed;
+                                  const VideoResult result = how == HouseAdScreen::End::TimeUp   ? VideoResult::Finished
+                                                             : how == HouseAdScreen::End::Closed ? VideoResult::Skipped
+                                                                                                 : VideoResult::Failed;
                                   // The result is the game's; it outlives this service.
                                   if (onResult) PostToMainThread([onResult, result] { onResult(result); });
                                 });
@@ -235,9 +233,12 @@ bool HouseVideoAds::Show(std::string_view placement, std::function<void(VideoRes
 
 std::string_view VideoResultName(VideoResult result) {
   switch (result) {
-    case VideoResult::Finished: return "finished";
-    case VideoResult::Skipped: return "skipped";
-    case VideoResult::Failed: return "failed";
+    case VideoResult::Finished:
+      return "finished";
+    case VideoResult::Skipped:
+      return "skipped";
+    case VideoResult::Failed:
+      return "failed";
   }
   return "failed";
 }

@@ -63,8 +63,8 @@ class HouseAdScreen {
 };
 
 struct HouseAdSettings {
-  std::string appId;               // empty: no network at all
-  std::filesystem::path folder;    // where the pictures are
+  std::string appId;             // empty: no network at all
+  std::filesystem::path folder;  // where the pictures are
   std::string bannerPicture = "house_banner.png";
   std::string centerPicture = "house_center.png";
   std::string fullPagePicture = "house_full.png";

@@ -123,9 +123,18 @@ struct LocalGameServices::Impl {
   // another process, a folder that cannot be written or a full disk leave the file as it is.
   [[nodiscard]] static bool IsTrouble(int rc) {
     switch (rc & 0xff) {
-      case SQLITE_BUSY: case SQLITE_LOCKED: case SQLITE_CANTOPEN: case SQLITE_IOERR: case SQLITE_READONLY:
-      case SQLITE_PERM: case SQLITE_FULL: case SQLITE_NOMEM: case SQLITE_AUTH: return true;
-      default: return false;
+      case SQLITE_BUSY:
+      case SQLITE_LOCKED:
+      case SQLITE_CANTOPEN:
+      case SQLITE_IOERR:
+      case SQLITE_READONLY:
+      case SQLITE_PERM:
+      case SQLITE_FULL:
+      case SQLITE_NOMEM:
+      case SQLITE_AUTH:
+        return true;
+      default:
+        return false;
     }
   }
 
@@ -165,8 +174,8 @@ struct LocalGameServices::Impl {
     sqlite3_close(db);
     db = nullptr;
     // A damaged or foreign file is kept for inspection, never deleted.
-    const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
-                           std::chrono::system_clock::now().time_since_epoch()).count();
+    const auto stamp =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     fs::path aside = settings.database;
     aside += ".broken-" + std::to_string(stamp);
     fs::rename(settings.database, aside, ec);
@@ -220,7 +229,8 @@ struct LocalGameServices::Impl {
                 "ORDER BY value DESC, seq ASC, player ASC LIMIT ?3 OFFSET ?4");
     s.Bind(1, board).Bind(2, period).Bind(3, int64_t{limit}).Bind(4, offset);
     while (s.Step() == SQLITE_ROW)
-      out.push_back({static_cast<int32_t>(offset + static_cast<int64_t>(out.size()) + 1), s.Text(1), s.Text(0), s.Int(2)});
+      out.push_back(
+          {static_cast<int32_t>(offset + static_cast<int64_t>(out.size()) + 1), s.Text(1), s.Text(0), s.Int(2)});
     return out;
   }
 

@@ -3,8 +3,8 @@
 // (Paths::DataDir() / "leaderboards.db"). A leaderboard is created the first time its id is
 // used; higher values rank first, a tie goes to whoever reached the value first. Each player
 // keeps a best value for all time and one for every ISO week (Monday to Sunday, local time).
-#include <cstdint>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>

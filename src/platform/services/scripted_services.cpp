@@ -22,8 +22,10 @@ class ScriptedBanner final : public BannerView {
     ++m_record->loadRequests;
     if (m_load == ScriptedLoad::Pending) return;
     PostWhileAlive(m_life.watch(), [this] {
-      if (m_load == ScriptedLoad::Loaded) loaded.Raise();
-      else failed.Raise(m_message);
+      if (m_load == ScriptedLoad::Loaded)
+        loaded.Raise();
+      else
+        failed.Raise(m_message);
     });
   }
   void Show() override {
@@ -294,11 +296,14 @@ DownloadResult ScriptedCloudClient::Apply(DownloadRequest& request, const Answer
   request.finished = true;
   switch (answer.kind) {
     case Answer::Kind::Succeed:
-      if (WriteFileAtomic(request.localFile, answer.content)) return {DownloadOutcome::Succeeded, StorageError::None, {}};
+      if (WriteFileAtomic(request.localFile, answer.content))
+        return {DownloadOutcome::Succeeded, StorageError::None, {}};
       return {DownloadOutcome::Failed, StorageError::Unknown, "cannot write " + request.localFile.string()};
-    case Answer::Kind::Fail: return {DownloadOutcome::Failed, answer.error, "scripted failure"};
+    case Answer::Kind::Fail:
+      return {DownloadOutcome::Failed, answer.error, "scripted failure"};
     case Answer::Kind::Cancel:
-    case Answer::Kind::Pending: break;
+    case Answer::Kind::Pending:
+      break;
   }
   return {DownloadOutcome::Cancelled, StorageError::Canceled, "cancelled"};
 }
@@ -339,7 +344,9 @@ void ScriptedCloudClient::Cancel(DownloadId id) {
   for (auto& request : downloads)
     if (request.id == id) request.finished = true;
   if (done)
-    PostToMainThread([done = std::move(done)] { done({DownloadOutcome::Cancelled, StorageError::Canceled, "cancelled"}); });
+    PostToMainThread([done = std::move(done)] {
+      done({DownloadOutcome::Cancelled, StorageError::Canceled, "cancelled"});
+    });
 }
 
 }  // namespace eng

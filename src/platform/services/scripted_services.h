@@ -60,7 +60,9 @@ class ScriptedAdNetwork final : public AdNetwork {
   [[nodiscard]] const std::vector<std::shared_ptr<BannerRecord>>& banners() const { return m_banners; }
   [[nodiscard]] const std::vector<std::shared_ptr<FullPageRecord>>& fullPages() const { return m_fullPages; }
   [[nodiscard]] BannerRecord* banner(BannerPosition position) const;  // the last made there
-  [[nodiscard]] FullPageRecord* lastFullPage() const { return m_fullPages.empty() ? nullptr : m_fullPages.back().get(); }
+  [[nodiscard]] FullPageRecord* lastFullPage() const {
+    return m_fullPages.empty() ? nullptr : m_fullPages.back().get();
+  }
 
   // Drive pending answers of live objects.
   static void FinishLoad(BannerRecord& banner);
@@ -150,7 +152,7 @@ class ScriptedGameServices final : public GameServices {
   [[nodiscard]] static ScorePage MissingPage(std::string error, std::optional<PlayerEntry> own = std::nullopt);
 
   void CompleteSignIn(bool success, const std::string& error = {});
-  void DeliverPage(const ScorePage& page);  // to the oldest pending load
+  void DeliverPage(const ScorePage& page);                           // to the oldest pending load
   void CompleteReport(bool success, const std::string& error = {});  // the oldest pending report
 
   [[nodiscard]] bool IsAvailable() const override { return available; }
@@ -177,7 +179,7 @@ class ScriptedCloudClient final : public CloudClient {
   struct Answer {
     enum class Kind { Succeed, Fail, Cancel, Pending };
     Kind kind = Kind::Succeed;
-    std::string content;                          // written to the local file on success
+    std::string content;                         // written to the local file on success
     StorageError error = StorageError::Unknown;  // for Fail
     static Answer Succeed(std::string content) { return {Kind::Succeed, std::move(content), StorageError::None}; }
     static Answer Fail(StorageError error) { return {Kind::Fail, {}, error}; }
@@ -193,7 +195,7 @@ class ScriptedCloudClient final : public CloudClient {
 
   // Script.
   std::optional<DependencyStatus> dependencyAnswer = DependencyStatus::Available;  // nothing: pending
-  std::map<std::string, Answer, std::less<>> answers;  // by storage path
+  std::map<std::string, Answer, std::less<>> answers;                              // by storage path
   Answer defaultAnswer = Answer::Succeed("picture");
 
   // Record.

@@ -113,8 +113,7 @@ struct ServiceLink::Impl {
     std::lock_guard lock(mutex);
     if (!db) return items;
     sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, "SELECT seq, target, body FROM outbox WHERE kind = ? ORDER BY seq LIMIT ?", -1, &s,
-                       nullptr);
+    sqlite3_prepare_v2(db, "SELECT seq, target, body FROM outbox WHERE kind = ? ORDER BY seq LIMIT ?", -1, &s, nullptr);
     sqlite3_bind_text(s, 1, kind.data(), static_cast<int>(kind.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int(s, 2, limit);
     while (sqlite3_step(s) == SQLITE_ROW) {
@@ -173,8 +172,8 @@ struct ServiceLink::Impl {
 
   bool SignIn() {
     const std::string name = settings.playerName.empty() ? OsUser() : settings.playerName;
-    const ServiceReply r = Raw("POST", "/v1/session", json{{"device_id", settings.deviceId}, {"name", name}}.dump(), {},
-                               64 * 1024);
+    const ServiceReply r =
+        Raw("POST", "/v1/session", json{{"device_id", settings.deviceId}, {"name", name}}.dump(), {}, 64 * 1024);
     if (!r.ok()) {
       log::warn("> Service sign-in failed : {}", r.status ? "HTTP " + std::to_string(r.status) : r.error);
       return false;
@@ -255,7 +254,8 @@ struct ServiceLink::Impl {
       Remove(items);
       return true;
     }
-    log::warn("> Service unreachable, {} kept for later : {}", what, r.status ? "HTTP " + std::to_string(r.status) : r.error);
+    log::warn("> Service unreachable, {} kept for later : {}", what,
+              r.status ? "HTTP " + std::to_string(r.status) : r.error);
     return false;
   }
 
@@ -285,14 +285,16 @@ struct ServiceLink::Impl {
           retryWait = std::chrono::milliseconds(0);
         } else {
           outboxDirty = true;
-          retryWait = std::min<std::chrono::milliseconds>(
-              retryWait.count() ? retryWait * 2 : settings.retryAfter, kLongestRetryWait);
+          retryWait = std::min<std::chrono::milliseconds>(retryWait.count() ? retryWait * 2 : settings.retryAfter,
+                                                          kLongestRetryWait);
           nextDelivery = std::chrono::steady_clock::now() + retryWait;
         }
         continue;
       }
-      if (outboxDirty) wake.wait_until(lock, nextDelivery);
-      else wake.wait(lock);
+      if (outboxDirty)
+        wake.wait_until(lock, nextDelivery);
+      else
+        wake.wait(lock);
     }
   }
 };
@@ -301,7 +303,8 @@ ServiceLink::ServiceLink(ServiceLinkSettings settings) : m_impl(std::make_unique
   static std::once_flag curlInit;
   std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   m_impl->settings = std::move(settings);
-  while (!m_impl->settings.address.empty() && m_impl->settings.address.back() == '/') m_impl->settings.address.pop_back();
+  while (!m_impl->settings.address.empty() && m_impl->settings.address.back() == '/')
+    m_impl->settings.address.pop_back();
   if (m_impl->settings.deviceId.empty()) m_impl->settings.deviceId = DeviceUniqueId(Paths::DataDir());
   m_impl->OpenOutbox();
   m_impl->worker = std::thread([impl = m_impl.get()] { impl->Run(); });

@@ -18,10 +18,10 @@
 namespace eng {
 
 struct ServiceLinkSettings {
-  std::string address;             // "http://127.0.0.1:8720"; empty: the service is not used
-  std::string playerName;          // empty: the operating-system user name
-  std::filesystem::path outbox;    // empty: Paths::DataDir() / "service_outbox.db"
-  std::string deviceId;            // empty: DeviceUniqueId(Paths::DataDir())
+  std::string address;           // "http://127.0.0.1:8720"; empty: the service is not used
+  std::string playerName;        // empty: the operating-system user name
+  std::filesystem::path outbox;  // empty: Paths::DataDir() / "service_outbox.db"
+  std::string deviceId;          // empty: DeviceUniqueId(Paths::DataDir())
   std::chrono::milliseconds connectTimeout{1500};
   std::chrono::milliseconds totalTimeout{5000};
   std::chrono::milliseconds retryAfter{2000};  // first wait after the service could not be reached
@@ -29,9 +29,9 @@ struct ServiceLinkSettings {
 };
 
 struct ServiceReply {
-  long status = 0;      // 0: no answer (unreachable, timed out)
+  long status = 0;  // 0: no answer (unreachable, timed out)
   std::string body;
-  std::string error;    // why there was no answer
+  std::string error;  // why there was no answer
   [[nodiscard]] bool ok() const { return status >= 200 && status < 300; }
 };
 

@@ -33,7 +33,8 @@ ScorePage ParsePage(const ServiceReply& r, const std::string& board) {
   for (const json& e : doc["entries"]) {
     if (!e.is_object() || !e.value("rank", json()).is_number_integer() || !e.value("value", json()).is_number_integer())
       continue;
-    entries.push_back({e["rank"].get<int32_t>(), e.value("name", ""), e.value("player_id", ""), e["value"].get<int64_t>()});
+    entries.push_back(
+        {e["rank"].get<int32_t>(), e.value("name", ""), e.value("player_id", ""), e["value"].get<int64_t>()});
   }
   page.entries = std::move(entries);
   PlayerEntry own;
@@ -133,11 +134,13 @@ void ServiceAnalytics::LogEvent(std::string_view name, const std::vector<Analyti
   json props = json::object();
   for (const auto& [k, v] : m_properties) props[k] = v;
   if (!m_userId.empty()) props["user_id"] = m_userId;
-  const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
-                       std::chrono::system_clock::now().time_since_epoch()).count();
-  m_link->Enqueue("event", "",
-                  json{{"id", NewItemId()}, {"name", name}, {"time_us", now}, {"values", ValuesJson(values)},
-                       {"properties", props}}.dump());
+  const auto now =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
+  m_link->Enqueue(
+      "event", "",
+      json{{"id", NewItemId()}, {"name", name}, {"time_us", now}, {"values", ValuesJson(values)}, {"properties", props}}
+          .dump());
 }
 
 void ServiceAnalytics::SetUserProperty(std::string_view name, std::string_view value) {
@@ -165,9 +168,11 @@ void ServiceCloudClient::CheckDependencies(std::function<void(DependencyStatus)>
   PostWhileAlive(m_life.watch(), [done = std::move(done)] { done(DependencyStatus::Available); });
 }
 
-#define FORWARD_TO_ANALYTICS(call)              \
+#define FORWARD_TO_ANALYTICS(call) \
   if (Analytics* a = m_analytics ? m_analytics() : nullptr) a->call
-void ServiceCloudClient::SetAnalyticsCollectionEnabled(bool enabled) { FORWARD_TO_ANALYTICS(SetCollectionEnabled(enabled)); }
+void ServiceCloudClient::SetAnalyticsCollectionEnabled(bool enabled) {
+  FORWARD_TO_ANALYTICS(SetCollectionEnabled(enabled));
+}
 void ServiceCloudClient::SetUserProperty(std::string_view name, std::string_view value) {
   FORWARD_TO_ANALYTICS(SetUserProperty(name, value));
 }
@@ -214,7 +219,7 @@ DownloadId ServiceCloudClient::Download(std::string_view storagePath, const std:
         if (ec) std::filesystem::remove(part, ec);
       } else {
         result = {DownloadOutcome::Failed,
-                  r.status == 404 ? StorageError::ObjectNotFound
+                  r.status == 404   ? StorageError::ObjectNotFound
                   : r.status == 401 ? StorageError::NotAuthenticated
                   : r.status == 0   ? StorageError::RetryExceeded
                                     : StorageError::Unknown,

@@ -22,17 +22,28 @@ namespace fs = std::filesystem;
 
 std::string_view StorageErrorText(int32_t code) {
   switch (static_cast<StorageError>(code)) {
-    case StorageError::Unknown: return "Error Unknown";
-    case StorageError::ObjectNotFound: return "Object Not Found";
-    case StorageError::BucketNotFound: return "Bucket Not Found";
-    case StorageError::ProjectNotFound: return "Project Not Found";
-    case StorageError::QuotaExceeded: return "Quota Exceeded";
-    case StorageError::NotAuthenticated: return "Not Authenticated";
-    case StorageError::NotAuthorized: return "Not Authorized";
-    case StorageError::RetryExceeded: return "Retry Exceeded";
-    case StorageError::InvalidChecksum: return "Invalid Checksum";
-    case StorageError::Canceled: return "Canceled";
-    case StorageError::None: break;
+    case StorageError::Unknown:
+      return "Error Unknown";
+    case StorageError::ObjectNotFound:
+      return "Object Not Found";
+    case StorageError::BucketNotFound:
+      return "Bucket Not Found";
+    case StorageError::ProjectNotFound:
+      return "Project Not Found";
+    case StorageError::QuotaExceeded:
+      return "Quota Exceeded";
+    case StorageError::NotAuthenticated:
+      return "Not Authenticated";
+    case StorageError::NotAuthorized:
+      return "Not Authorized";
+    case StorageError::RetryExceeded:
+      return "Retry Exceeded";
+    case StorageError::InvalidChecksum:
+      return "Invalid Checksum";
+    case StorageError::Canceled:
+      return "Canceled";
+    case StorageError::None:
+      break;
   }
   return "";
 }
@@ -90,26 +101,35 @@ DownloadResult Failure(StorageError error, std::string message) {
 
 StorageError ErrorOf(const TransferOutcome& t) {
   switch (t.httpStatus) {
-    case 401: return StorageError::NotAuthenticated;
-    case 403: return StorageError::NotAuthorized;
-    case 404: return StorageError::ObjectNotFound;
-    case 429: return StorageError::QuotaExceeded;
-    default: break;
+    case 401:
+      return StorageError::NotAuthenticated;
+    case 403:
+      return StorageError::NotAuthorized;
+    case 404:
+      return StorageError::ObjectNotFound;
+    case 429:
+      return StorageError::QuotaExceeded;
+    default:
+      break;
   }
   if (t.httpStatus >= 300) return StorageError::Unknown;
   switch (static_cast<CURLcode>(t.curlCode)) {
     case CURLE_FILE_COULDNT_READ_FILE:
-    case CURLE_REMOTE_FILE_NOT_FOUND: return StorageError::ObjectNotFound;
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+      return StorageError::ObjectNotFound;
     case CURLE_OPERATION_TIMEDOUT:
     case CURLE_COULDNT_CONNECT:
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_GOT_NOTHING:
     case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR: return StorageError::RetryExceeded;
+    case CURLE_RECV_ERROR:
+      return StorageError::RetryExceeded;
     // The body ended before its announced length: what arrived does not match the object.
-    case CURLE_PARTIAL_FILE: return StorageError::InvalidChecksum;
-    default: return StorageError::Unknown;
+    case CURLE_PARTIAL_FILE:
+      return StorageError::InvalidChecksum;
+    default:
+      return StorageError::Unknown;
   }
 }
 

@@ -24,8 +24,10 @@ int Animator::IndexOf(std::string_view state) const {
 
 void Animator::Start() {
   if (m_nState >= 0) return;  // a parameter set before the first frame already chose a state
-  if (!start.empty()) Play(start);
-  else if (!states.empty()) Play(states.front().name);
+  if (!start.empty())
+    Play(start);
+  else if (!states.empty())
+    Play(states.front().name);
 }
 
 void Animator::Play(std::string_view state) {
@@ -65,9 +67,8 @@ void Animator::Update() {
   if (m_nState < 0) return;
   m_fTime += Time::deltaTime();
   const State& s = states[static_cast<size_t>(m_nState)];
-  const float frameSpan = s.frames.empty() || s.framesPerSecond <= 0
-                              ? 0.0f
-                              : static_cast<float>(s.frames.size()) / s.framesPerSecond;
+  const float frameSpan =
+      s.frames.empty() || s.framesPerSecond <= 0 ? 0.0f : static_cast<float>(s.frames.size()) / s.framesPerSecond;
   const float span = s.duration > 0 ? s.duration : frameSpan;
   if (!s.loop && span > 0 && m_fTime >= span && !s.next.empty() && IndexOf(s.next) >= 0) {
     Play(s.next);

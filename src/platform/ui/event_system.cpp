@@ -106,7 +106,8 @@ class UIDispatch : public EngineSystem {
   static Ref<Component> FindDragTarget(GameObject* go) {
     for (Transform* t = &go->transform(); t; t = t->parent())
       for (auto& c : t->gameObject()->components())
-        if (auto* h = dynamic_cast<PointerHandler*>(c.get()); h && c->enabled() && h->WantsDrag()) return Ref<Component>(c.get());
+        if (auto* h = dynamic_cast<PointerHandler*>(c.get()); h && c->enabled() && h->WantsDrag())
+          return Ref<Component>(c.get());
     return {};
   }
 

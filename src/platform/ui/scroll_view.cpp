@@ -15,9 +15,12 @@ Transform* UIScrollView::contentTransform() const {
 
 Vec2 UIScrollView::Mask(Vec2 v) const {
   switch (movement) {
-    case ScrollMovement::Horizontal: return {v.x, 0};
-    case ScrollMovement::Vertical: return {0, v.y};
-    default: return v;
+    case ScrollMovement::Horizontal:
+      return {v.x, 0};
+    case ScrollMovement::Vertical:
+      return {0, v.y};
+    default:
+      return v;
   }
 }
 
@@ -26,9 +29,7 @@ Vec2 UIScrollView::Clamped(Vec2 p) const {
   return {mathf::Clamp(p.x, boundsMin.x, boundsMax.x), mathf::Clamp(p.y, boundsMin.y, boundsMax.y)};
 }
 
-void UIScrollView::OnPointerDown() {
-  m_velocity = {};
-}
+void UIScrollView::OnPointerDown() { m_velocity = {}; }
 
 void UIScrollView::OnPointerDrag(Vec2 delta) {
   Transform* c = contentTransform();

@@ -19,7 +19,7 @@ class UIScrollView : public Component, public PointerHandler {
   ObjectRef content;  // the moved object (local position); default: the first child
   ScrollMovement movement = ScrollMovement::Horizontal;
   bool momentum = true;
-  float dampen = 6;   // momentum lost per second (exponential rate)
+  float dampen = 6;  // momentum lost per second (exponential rate)
   bool restrictWithinBounds = true;
   Vec2 boundsMin{-100000, -100000}, boundsMax{100000, 100000};  // of the content's local position
 

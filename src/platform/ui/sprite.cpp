@@ -39,7 +39,8 @@ void UISprite::DrawWidget(Canvas& canvas, const Affine2& toPixels, float alpha) 
   tint.a = alpha;
   const Picture* p = picture();
   // A filled bar keeps its rounded ends when the art is sliced.
-  DrawWidgetPicture(canvas, p, toPixels, localRect(), tint, m_type == SpriteType::Sliced || (m_type == SpriteType::Filled && p && p->hasSlice()),
+  DrawWidgetPicture(canvas, p, toPixels, localRect(), tint,
+                    m_type == SpriteType::Sliced || (m_type == SpriteType::Filled && p && p->hasSlice()),
                     m_type == SpriteType::Filled ? m_fillAmount : 1.0f);
 }
 

@@ -12,8 +12,10 @@ namespace eng {
 void UISpriteAnimation::ShowFrame() {
   if (frames.empty()) return;
   const std::string& name = frames[static_cast<size_t>(m_index)];
-  if (auto* s = GetComponent<UISprite>()) s->spriteName(name);
-  else if (auto* r = GetComponent<SpriteRenderer>()) r->sprite(name);
+  if (auto* s = GetComponent<UISprite>())
+    s->spriteName(name);
+  else if (auto* r = GetComponent<SpriteRenderer>())
+    r->sprite(name);
 }
 
 void UISpriteAnimation::ResetToBeginning() {

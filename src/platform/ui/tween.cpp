@@ -12,10 +12,14 @@ namespace eng {
 float EvaluateCurve(TweenCurve curve, float t) {
   t = mathf::Clamp01(t);
   switch (curve) {
-    case TweenCurve::EaseIn: return t * t;
-    case TweenCurve::EaseOut: return 1 - (1 - t) * (1 - t);
-    case TweenCurve::EaseInOut: return t * t * (3 - 2 * t);
-    default: return t;
+    case TweenCurve::EaseIn:
+      return t * t;
+    case TweenCurve::EaseOut:
+      return 1 - (1 - t) * (1 - t);
+    case TweenCurve::EaseInOut:
+      return t * t * (3 - 2 * t);
+    default:
+      return t;
   }
 }
 
@@ -89,15 +93,20 @@ void TweenRotation::Apply(float t) {
 
 void TweenAlpha::Apply(float t) {
   m_value = mathf::LerpUnclamped(from, to, t);
-  if (auto* w = GetComponent<Widget>()) w->alpha(m_value);
-  else if (auto* p = GetComponent<UIPanel>()) p->alpha = m_value;
-  else if (auto* s = GetComponent<SpriteRenderer>()) s->color({s->color().r, s->color().g, s->color().b, m_value});
+  if (auto* w = GetComponent<Widget>())
+    w->alpha(m_value);
+  else if (auto* p = GetComponent<UIPanel>())
+    p->alpha = m_value;
+  else if (auto* s = GetComponent<SpriteRenderer>())
+    s->color({s->color().r, s->color().g, s->color().b, m_value});
 }
 
 void TweenColor::Apply(float t) {
   m_value = Color::Lerp(from, to, t);
-  if (auto* w = GetComponent<Widget>()) w->color(m_value);
-  else if (auto* s = GetComponent<SpriteRenderer>()) s->color(m_value);
+  if (auto* w = GetComponent<Widget>())
+    w->color(m_value);
+  else if (auto* s = GetComponent<SpriteRenderer>())
+    s->color(m_value);
 }
 
 void TweenWidth::Apply(float t) {

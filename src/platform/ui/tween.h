@@ -63,24 +63,24 @@ class UITweener : public Component {
   float m_delayLeft = -1;  // negative: not yet armed
 };
 
-#define ENG_DECLARE_TWEEN(Name, Type, Default)                 \
-  class Name : public UITweener {                              \
-    ENG_COMPONENT(Name)                                        \
-   public:                                                     \
-    Type from = Default, to = Default;                         \
-    template <class V>                                         \
-    void Fields(V& v) {                                        \
-      UITweener::Fields(v);                                    \
-      v("from", from);                                         \
-      v("to", to);                                             \
-    }                                                          \
-    [[nodiscard]] Type value() const { return m_value; }       \
-                                                               \
-   protected:                                                  \
-    void Apply(float t) override;                              \
-                                                               \
-   private:                                                    \
-    Type m_value = Default;                                    \
+#define ENG_DECLARE_TWEEN(Name, Type, Default)           \
+  class Name : public UITweener {                        \
+    ENG_COMPONENT(Name)                                  \
+   public:                                               \
+    Type from = Default, to = Default;                   \
+    template <class V>                                   \
+    void Fields(V& v) {                                  \
+      UITweener::Fields(v);                              \
+      v("from", from);                                   \
+      v("to", to);                                       \
+    }                                                    \
+    [[nodiscard]] Type value() const { return m_value; } \
+                                                         \
+   protected:                                            \
+    void Apply(float t) override;                        \
+                                                         \
+   private:                                              \
+    Type m_value = Default;                              \
   };
 
 /// Local position, interface units under a UIRoot.

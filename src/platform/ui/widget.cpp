@@ -6,8 +6,8 @@
 #include "platform/core/component_registry.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
-#include "platform/render/camera.h"
 #include "platform/core/screen.h"
+#include "platform/render/camera.h"
 #include "platform/render/render_system.h"
 #include "platform/ui/ui_tree.h"
 
@@ -92,7 +92,8 @@ void DrawOverlay(Canvas& canvas, const Camera::View& view, int mask) {
       canvas.SetClip(std::nullopt);
     }
     canvas.SetOwner((static_cast<uint64_t>(it.widget->handleId().slot) << 32) | it.widget->handleId().uid);
-    it.widget->DrawWidget(canvas, toPixels * it.widget->transform().localToWorld(), it.widget->color().a * it.node.alpha);
+    it.widget->DrawWidget(canvas, toPixels * it.widget->transform().localToWorld(),
+                          it.widget->color().a * it.node.alpha);
   }
   canvas.SetClip(std::nullopt);
 }
@@ -118,7 +119,8 @@ static std::vector<UIRoot*> RootsInTreeOrder() {
     tree.emplace(go, next++);
     return true;
   });
-  std::sort(roots.begin(), roots.end(), [&](UIRoot* a, UIRoot* b) { return tree[a->gameObject()] < tree[b->gameObject()]; });
+  std::sort(roots.begin(), roots.end(),
+            [&](UIRoot* a, UIRoot* b) { return tree[a->gameObject()] < tree[b->gameObject()]; });
   return roots;
 }
 

@@ -136,7 +136,8 @@ TEST_F(LifecycleTest, DestroyWaitsForTheEndOfTheFrameAndHandlesDie) {
   EXPECT_EQ(pref.Get(), nullptr);
   EXPECT_FALSE(ref.IsNull()) << "a dead handle is not a null handle";
   // It was still updated in its last frame, then disabled and destroyed.
-  EXPECT_EQ(g_log, (std::vector<std::string>{"p.FixedUpdate", "p.Update", "p.LateUpdate", "p.OnDisable", "p.OnDestroy"}));
+  EXPECT_EQ(g_log,
+            (std::vector<std::string>{"p.FixedUpdate", "p.Update", "p.LateUpdate", "p.OnDisable", "p.OnDestroy"}));
 }
 
 TEST_F(LifecycleTest, DestroyImmediateTakesChildrenAndDelayedDestroyWaits) {
@@ -152,7 +153,7 @@ TEST_F(LifecycleTest, DestroyImmediateTakesChildrenAndDelayedDestroyWaits) {
   eng::Destroy(later, 0.5f);
   for (int i = 0; i < 25; ++i) engine.Frame();  // 0.4167 s
   EXPECT_TRUE(laterRef.IsValid());
-  for (int i = 0; i < 6; ++i) engine.Frame();   // 0.5167 s
+  for (int i = 0; i < 6; ++i) engine.Frame();  // 0.5167 s
   EXPECT_FALSE(laterRef.IsValid());
 }
 

@@ -28,7 +28,9 @@ class Other : public eng::Component {
   ENG_COMPONENT(Other)
  public:
   template <class M>
-  static void DeclareMethods(M& m) { m("OnMsgDamage", &Other::OnMsgDamage); }
+  static void DeclareMethods(M& m) {
+    m("OnMsgDamage", &Other::OnMsgDamage);
+  }
   void OnMsgDamage(int amount) { got += amount; }
   int got = 0;
 };
@@ -54,7 +56,7 @@ TEST_F(MessageTest, MessagesReachEveryComponentThatAnswers) {
   go->SendMessage("OnMsgRescued");
   go->SendMessage("OnMsgRescued", 7);  // a handler without a parameter takes it too
   EXPECT_EQ(target->rescued, 2);
-  go->SendMessage("OnMsgNobodyHas", 1);  // no error, nothing happens
+  go->SendMessage("OnMsgNobodyHas", 1);                // no error, nothing happens
   go->SendMessage("OnMsgDamage", std::string("bad"));  // reported, not called
   EXPECT_FLOAT_EQ(target->damage, 2.5f);
 }
@@ -99,7 +101,7 @@ TEST(EventTest, UnsubscribingDuringARaiseIsSafe) {
   eng::EventToken second = 0;
   eng::EventToken first = e.Subscribe([&](float) {
     calls.push_back("first");
-    e.Unsubscribe(second);            // a later handler leaves mid-raise: not called
+    e.Unsubscribe(second);                                  // a later handler leaves mid-raise: not called
     e.Subscribe([&](float) { calls.push_back("added"); });  // joins from the next raise
   });
   second = e.Subscribe([&](float) { calls.push_back("second"); });

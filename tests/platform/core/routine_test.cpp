@@ -90,8 +90,8 @@ TEST_F(RoutineTest, WaitsInGameSecondsFramesAndConditions) {
 TEST_F(RoutineTest, NestedRoutinesRunToTheirEndInOrder) {
   runner->StartCoroutine(runner->coOuter());
   Frames(12);
-  EXPECT_EQ(runner->log, (std::vector<std::string>{"outer", "inner 1", "inner done 1", "inner 2", "inner done 2",
-                                                   "outer done"}));
+  EXPECT_EQ(runner->log,
+            (std::vector<std::string>{"outer", "inner 1", "inner done 1", "inner 2", "inner done 2", "outer done"}));
 }
 
 TEST_F(RoutineTest, GameTimeWaitsFollowTimeScaleAndRealTimeWaitsDoNot) {

@@ -66,9 +66,7 @@ class SceneFormatTest : public ::testing::Test {
     eng::Resources::SetRoot(previousRoot);
     eng::SceneLoader::ClearCache();
   }
-  void Write(const std::string& rel, const std::string& text) {
-    std::ofstream(dir.path() / rel) << text;
-  }
+  void Write(const std::string& rel, const std::string& text) { std::ofstream(dir.path() / rel) << text; }
   tav::test::TempDir dir;
   std::filesystem::path previousRoot;
   eng::Engine engine;
@@ -173,8 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "field 'm_fFroce': unknown field"},
         BadCase{"UnknownType", R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
                 "unknown component type 'Nope'"},
-        BadCase{"DanglingRef",
-                R"({"objects": [{"name": "A", "components": [{"type": "Part", "m_objOther": "B/C"}]}]})",
+        BadCase{"DanglingRef", R"({"objects": [{"name": "A", "components": [{"type": "Part", "m_objOther": "B/C"}]}]})",
                 "field 'm_objOther': reference 'B/C'"},
         BadCase{"RefWithoutComponent",
                 R"({"objects": [{"name": "A", "components": [{"type": "Part", "m_Peer": "B"}]}, {"name": "B"}]})",
@@ -194,8 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"EnumNumberNegative",
                 R"({"objects": [{"name": "A", "components": [{"type": "Rigidbody2D", "bodyType": -1}]}]})",
                 "field 'bodyType': no such value -1"},
-        BadCase{"NegativeMass",
-                R"({"objects": [{"name": "A", "components": [{"type": "Rigidbody2D", "mass": -5}]}]})",
+        BadCase{"NegativeMass", R"({"objects": [{"name": "A", "components": [{"type": "Rigidbody2D", "mass": -5}]}]})",
                 "field 'mass': -5 is out of range: must be above 0"},
         BadCase{"VolumeAboveOne",
                 R"({"objects": [{"name": "A", "components": [{"type": "AudioSource", "volume": 2}]}]})",
@@ -219,11 +215,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "field 'Part#abc'"},
         BadCase{"IndexZero", R"({"objects": [{"template": "TwoParts", "set": {".": {"Part#0": {}}}}]})",
                 "field 'Part#0'"},
-        BadCase{"IndexIntMin",
-                R"({"objects": [{"template": "TwoParts", "set": {".": {"Part#-2147483648": {}}}}]})",
+        BadCase{"IndexIntMin", R"({"objects": [{"template": "TwoParts", "set": {".": {"Part#-2147483648": {}}}}]})",
                 "field 'Part#-2147483648'"},
-        BadCase{"IndexBeyondInt",
-                R"({"objects": [{"template": "TwoParts", "set": {".": {"Part#99999999999": {}}}}]})",
+        BadCase{"IndexBeyondInt", R"({"objects": [{"template": "TwoParts", "set": {".": {"Part#99999999999": {}}}}]})",
                 "field 'Part#99999999999'"},
         BadCase{"IndexPastTheLast", R"({"objects": [{"template": "TwoParts", "set": {".": {"Part#3": {}}}}]})",
                 "field 'Part#3': the object has no such component"}),

@@ -7,22 +7,19 @@
 namespace {
 
 struct Md5Case {
-    std::string text;
-    const char* hex;
+  std::string text;
+  const char* hex;
 };
 
 class Md5HexTest : public testing::TestWithParam<Md5Case> {};
 
-TEST_P(Md5HexTest, MatchesKnownDigest) {
-    EXPECT_EQ(eng::Md5Hex(GetParam().text), GetParam().hex);
-}
+TEST_P(Md5HexTest, MatchesKnownDigest) { EXPECT_EQ(eng::Md5Hex(GetParam().text), GetParam().hex); }
 
 INSTANTIATE_TEST_SUITE_P(
     KnownDigests, Md5HexTest,
     testing::Values(
         // The reference vectors of RFC 1321.
-        Md5Case{"", "d41d8cd98f00b204e9800998ecf8427e"},
-        Md5Case{"a", "0cc175b9c0f1b6a831c399e269772661"},
+        Md5Case{"", "d41d8cd98f00b204e9800998ecf8427e"}, Md5Case{"a", "0cc175b9c0f1b6a831c399e269772661"},
         Md5Case{"abc", "900150983cd24fb0d6963f7d28e17f72"},
         Md5Case{"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
         Md5Case{"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
@@ -31,8 +28,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Leading zero bytes keep their two digits.
         Md5Case{"key273", "004b48bfe0bfc6f9364ee7d8ca407b88"},
         // Multi-byte UTF-8 is digested byte for byte.
-        Md5Case{"\xED\x95\x9C\xEA\xB8\x80 \xED\x85\x8C\xEC\x8A\xA4\xED\x8A\xB8",
-                "7b0cfb1ac33b4594ecb234950223684f"},
+        Md5Case{"\xED\x95\x9C\xEA\xB8\x80 \xED\x85\x8C\xEC\x8A\xA4\xED\x8A\xB8", "7b0cfb1ac33b4594ecb234950223684f"},
         // Embedded NUL is part of the input, not its end.
         Md5Case{std::string("a\0b", 3), "70350f6027bce3713f6b76473084309b"}));
 

@@ -27,7 +27,7 @@ TEST_F(UrlOpenerTest, OnlyStoreAddressesAreHandedOn) {
   const char* refused[] = {
       "https://example.com",
       "market://details?id=",
-      "market://details?id=tavrin",                   // a single name is no package id
+      "market://details?id=tavrin",  // a single name is no package id
       "market://details?id=com..tavrin",
       "market://details?id=com.tavrin.",
       "market://details?id=.com.tavrin",

@@ -117,8 +117,10 @@ TEST_F(PhysicsTest, ForceOverOneStepAndImpulse) {
   auto* rb = Body("Body");
   for (const Case& c : cases) {
     rb->velocity({0, 0});
-    if (c.relative) rb->AddRelativeForce(c.force, c.mode);
-    else rb->AddForce(c.force, c.mode);
+    if (c.relative)
+      rb->AddRelativeForce(c.force, c.mode);
+    else
+      rb->AddForce(c.force, c.mode);
     Steps(1);
     EXPECT_NEAR(rb->velocity().x, c.dv.x, 1e-4f);
     EXPECT_NEAR(rb->velocity().y, c.dv.y, 1e-4f);

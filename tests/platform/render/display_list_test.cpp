@@ -25,10 +25,10 @@ bool Covers(const std::vector<PixelRect>& rects, PixelRect want) {
 }
 
 const std::vector<DrawKey> kBase = {
-    Op(1, 10, {0, 0, 1280, 720}),      // the clear
-    Op(2, 20, {100, 100, 200, 200}),   // a sprite
-    Op(3, 30, {600, 300, 700, 400}),   // another
-    Op(4, 40, {1000, 50, 1100, 90}),   // a label
+    Op(1, 10, {0, 0, 1280, 720}),     // the clear
+    Op(2, 20, {100, 100, 200, 200}),  // a sprite
+    Op(3, 30, {600, 300, 700, 400}),  // another
+    Op(4, 40, {1000, 50, 1100, 90}),  // a label
 };
 
 TEST(DisplayListDamage, FollowsWhatChanged) {

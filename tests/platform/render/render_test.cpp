@@ -2,9 +2,9 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include "platform/core/component_registry.h"
 #include "platform/core/engine.h"
 #include "platform/core/screen.h"
-#include "platform/core/component_registry.h"
 #include "platform/render/camera.h"
 #include "platform/render/picture.h"
 #include "platform/render/render_system.h"
@@ -150,8 +150,8 @@ void ExpectColour(SDL_Surface* s, int x, int y, uint32_t rgb) {
   const int dr = static_cast<int>((p >> 16) & 255) - static_cast<int>((rgb >> 16) & 255);
   const int dg = static_cast<int>((p >> 8) & 255) - static_cast<int>((rgb >> 8) & 255);
   const int db = static_cast<int>(p & 255) - static_cast<int>(rgb & 255);
-  EXPECT_LE(std::abs(dr) + std::abs(dg) + std::abs(db), 24) << "at " << x << "," << y << std::hex << " got " << p
-                                                            << " want " << rgb;
+  EXPECT_LE(std::abs(dr) + std::abs(dg) + std::abs(db), 24)
+      << "at " << x << "," << y << std::hex << " got " << p << " want " << rgb;
 }
 
 TEST(RenderScreenshot, GalleryShowsItsWidgetsInTheirColours) {

@@ -193,8 +193,10 @@ TEST_F(LocalLeaderboardTest, LockedFileIsLeftAlone) {
   m_services.reset();
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open((m_dir.path() / "leaderboards.db").c_str(), &other), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; "
-                                "INSERT INTO leaderboards(id) VALUES('held')", nullptr, nullptr, nullptr),
+  ASSERT_EQ(sqlite3_exec(other,
+                         "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; "
+                         "INSERT INTO leaderboards(id) VALUES('held')",
+                         nullptr, nullptr, nullptr),
             SQLITE_OK);
   {
     eng::LocalGameServicesSettings s;

@@ -39,15 +39,19 @@ TEST_F(RemoteSettingsTest, ValuesFromAFileArriveWithTheNotification) {
     EXPECT_EQ(settings.GetInt("Version", 0), 10609);
     EXPECT_EQ(settings.GetInt("MyAds_Top", 0), 134);
     EXPECT_EQ(settings.GetInt("MyAds_Exit", -7), -7);  // absent: the default
-    EXPECT_EQ(settings.GetInt("Note", -1), -1);         // not an integer: left out
+    EXPECT_EQ(settings.GetInt("Note", -1), -1);        // not an integer: left out
     EXPECT_EQ(settings.GetInt("F", -1), -1);
   }
 }
 
 TEST_F(RemoteSettingsTest, NothingConfiguredOrABadDocumentNeverArrives) {
   const std::string deep = std::string(20000, '[') + std::string(20000, ']');
-  const std::string documents[] = {"", "not json", "[1, 2]", R"({"Version": 1, "Version": 2})",
-                                   R"({"Version": 1e999})", R"({"Version": )" + deep + "}"};
+  const std::string documents[] = {"",
+                                   "not json",
+                                   "[1, 2]",
+                                   R"({"Version": 1, "Version": 2})",
+                                   R"({"Version": 1e999})",
+                                   R"({"Version": )" + deep + "}"};
   std::vector<eng::RemoteSettingsSource> sources = {Source("")};
   for (const std::string& d : documents) {
     auto path = m_dir.path() / ("bad" + std::to_string(sources.size()) + ".json");

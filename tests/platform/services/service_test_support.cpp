@@ -71,8 +71,9 @@ void LoopbackHttpServer::Answer(int client) {
   }
   const long long length =
       response.declaredLength >= 0 ? response.declaredLength : static_cast<long long>(response.body.size());
-  const std::string head = "HTTP/1.1 " + std::to_string(response.status) + " X\r\nContent-Length: " +
-                           std::to_string(length) + "\r\nConnection: close\r\n" + response.extraHeaders + "\r\n";
+  const std::string head = "HTTP/1.1 " + std::to_string(response.status) +
+                           " X\r\nContent-Length: " + std::to_string(length) + "\r\nConnection: close\r\n" +
+                           response.extraHeaders + "\r\n";
   ::send(client, head.data(), head.size(), MSG_NOSIGNAL);
   // Stalling in small steps, so stopping the server never waits long.
   for (auto left = response.stallAfterHeaders; left.count() > 0 && !m_stop; left -= std::chrono::milliseconds(10))

@@ -18,7 +18,12 @@ using eng::StorageError;
 using tav::test::LoopbackHttpServer;
 
 // A 4 x 3 PNG: downloads named as pictures must be pictures that load.
-const std::string kPng("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x04\x00\x00\x00\x03\x08\x06\x00\x00\x00\xb4\xf4\xae\xc6\x00\x00\x00\x29\x49\x44\x41\x54\x78\x9c\x15\xc8\x31\x01\x00\x30\x0c\xc3\x30\xc3\x19\x88\x82\x08\x9c\x9c\x63\xbe\x7a\x87\x1e\x01\xf7\x1d\x45\x15\x8c\xa1\xa8\xf3\xa3\x86\xa2\x6a\x01\x21\x01\x17\x95\xe6\x41\xa7\x74\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82", 98);
+const std::string kPng(
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x04\x00\x00\x00\x03\x08\x06\x00\x00"
+    "\x00\xb4\xf4\xae\xc6\x00\x00\x00\x29\x49\x44\x41\x54\x78\x9c\x15\xc8\x31\x01\x00\x30\x0c\xc3\x30\xc3\x19\x88\x82"
+    "\x08\x9c\x9c\x63\xbe\x7a\x87\x1e\x01\xf7\x1d\x45\x15\x8c\xa1\xa8\xf3\xa3\x86\xa2\x6a\x01\x21\x01\x17\x95\xe6\x41"
+    "\xa7\x74\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+    98);
 
 std::vector<std::string> FilesIn(const fs::path& dir) {
   std::vector<std::string> names;
@@ -94,7 +99,8 @@ TEST_F(StorageDownloadTest, DownloadsThatAreNoPictureStayOutOfTheCache) {
   const std::pair<const char*, std::string> cases[] = {
       {"page.png", "<!doctype html><html><body>Not found</body></html>"},
       {"cut.png", kPng.substr(0, 40)},
-      {"huge.png", [] {
+      {"huge.png",
+       [] {
          std::string p = kPng;
          p.replace(16, 8, std::string("\x00\x00\x3a\x98\x00\x00\x3a\x98", 8));  // 15000 x 15000
          return p;
@@ -132,12 +138,8 @@ TEST_F(StorageDownloadTest, BadNamesAreRefusedBeforeAnyRequest) {
   m_server.Route("/x.png", {200, "data"});
   eng::StorageCloudClient client(Settings(m_server.base()));
   const std::pair<std::string, fs::path> cases[] = {
-      {"../x.png", Cache() / "x.png"},
-      {"/x.png", Cache() / "x.png"},
-      {"Ad_Top//x.png", Cache() / "x.png"},
-      {"x.png", Cache() / ".." / "x.png"},
-      {"x.png", Cache() / "sub" / "x.png"},
-      {"x.png", Cache() / ".x.png"},
+      {"../x.png", Cache() / "x.png"},     {"/x.png", Cache() / "x.png"},        {"Ad_Top//x.png", Cache() / "x.png"},
+      {"x.png", Cache() / ".." / "x.png"}, {"x.png", Cache() / "sub" / "x.png"}, {"x.png", Cache() / ".x.png"},
       {"x.png", m_dir.path() / "x.png"},
   };
   for (const auto& [storagePath, local] : cases) {
@@ -206,7 +208,8 @@ TEST_F(StorageDownloadTest, CancelEndsARunningDownload) {
   const eng::DownloadId id = client.Download("slow.png", Cache() / "slow.png", [&](auto& r) { result = r; });
   ASSERT_TRUE(tav::test::PumpUntil(m_engine, [&] { return !m_server.requests().empty(); }));
   client.Cancel(id);
-  ASSERT_TRUE(tav::test::PumpUntil(m_engine, [&] { return result.has_value(); }, std::chrono::milliseconds(2500)));
+  ASSERT_TRUE(tav::test::PumpUntil(
+      m_engine, [&] { return result.has_value(); }, std::chrono::milliseconds(2500)));
   EXPECT_EQ(result->outcome, DownloadOutcome::Cancelled);
   EXPECT_EQ(result->error, StorageError::Canceled);
   EXPECT_TRUE(FilesIn(Cache()).empty());

@@ -32,7 +32,10 @@ void Click(tav::test::Harness& h, Vec2 ui) {
 
 class GalleryTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(h.LoadScene("UiGallery")); h.Frames(1); }
+  void SetUp() override {
+    ASSERT_TRUE(h.LoadScene("UiGallery"));
+    h.Frames(1);
+  }
   tav::test::Harness h;
 };
 
@@ -181,7 +184,8 @@ TEST(UiRaycast, OrdersByDepthAndLeavesOutClippedAreas) {
 
   auto names = [](Vec2 ui) {
     std::vector<std::string> out;
-    for (const eng::UIHit& hit : eng::ui::RaycastAll(eng::ui::InterfaceToScreen(ui))) out.push_back(hit.gameObject->name());
+    for (const eng::UIHit& hit : eng::ui::RaycastAll(eng::ui::InterfaceToScreen(ui)))
+      out.push_back(hit.gameObject->name());
     return out;
   };
   // The clipping panel's depth puts its widgets in front of the root's.

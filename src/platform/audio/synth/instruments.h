@@ -30,4 +30,4 @@ namespace eng::synth {
 // Noise at a crushed sample rate: the console snare.
 [[nodiscard]] Instrument chipNoise(double seconds);
 
-} // namespace eng::synth
+}  // namespace eng::synth

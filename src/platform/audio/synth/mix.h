@@ -8,8 +8,8 @@ namespace eng::synth {
 
 // What happens to source frames that run past the end of the destination.
 enum class Edge {
-    Clip, // dropped
-    Wrap, // added to the start again: a looping clip keeps its tails
+  Clip,  // dropped
+  Wrap,  // added to the start again: a looping clip keeps its tails
 };
 
 // Adds src into dst from frame `atFrame` on. A mono source placed into a stereo destination is
@@ -29,4 +29,4 @@ void softLimit(PcmBuffer& buffer, float knee, float ceiling);
 void fadeIn(PcmBuffer& buffer, double seconds);
 void fadeOut(PcmBuffer& buffer, double seconds);
 
-} // namespace eng::synth
+}  // namespace eng::synth

@@ -12,27 +12,27 @@ inline constexpr int kSampleRate = 44100;
 
 // Float samples in -1 … 1, interleaved when stereo.
 class PcmBuffer {
-public:
-    PcmBuffer() = default;
-    PcmBuffer(int channels, std::size_t frames);
-    [[nodiscard]] static PcmBuffer mono(double seconds);
-    [[nodiscard]] static PcmBuffer stereo(double seconds);
+ public:
+  PcmBuffer() = default;
+  PcmBuffer(int channels, std::size_t frames);
+  [[nodiscard]] static PcmBuffer mono(double seconds);
+  [[nodiscard]] static PcmBuffer stereo(double seconds);
 
-    [[nodiscard]] int channels() const { return m_channels; }
-    [[nodiscard]] std::size_t frames() const { return m_samples.size() / static_cast<std::size_t>(m_channels); }
-    [[nodiscard]] double seconds() const { return static_cast<double>(frames()) / kSampleRate; }
-    [[nodiscard]] bool empty() const { return m_samples.empty(); }
+  [[nodiscard]] int channels() const { return m_channels; }
+  [[nodiscard]] std::size_t frames() const { return m_samples.size() / static_cast<std::size_t>(m_channels); }
+  [[nodiscard]] double seconds() const { return static_cast<double>(frames()) / kSampleRate; }
+  [[nodiscard]] bool empty() const { return m_samples.empty(); }
 
-    [[nodiscard]] float& at(std::size_t frame, int channel = 0) { return m_samples[frame * m_channels + channel]; }
-    [[nodiscard]] float at(std::size_t frame, int channel = 0) const { return m_samples[frame * m_channels + channel]; }
-    [[nodiscard]] std::vector<float>& samples() { return m_samples; }
-    [[nodiscard]] const std::vector<float>& samples() const { return m_samples; }
+  [[nodiscard]] float& at(std::size_t frame, int channel = 0) { return m_samples[frame * m_channels + channel]; }
+  [[nodiscard]] float at(std::size_t frame, int channel = 0) const { return m_samples[frame * m_channels + channel]; }
+  [[nodiscard]] std::vector<float>& samples() { return m_samples; }
+  [[nodiscard]] const std::vector<float>& samples() const { return m_samples; }
 
-    void resizeFrames(std::size_t frames);
+  void resizeFrames(std::size_t frames);
 
-private:
-    int m_channels = 1;
-    std::vector<float> m_samples;
+ private:
+  int m_channels = 1;
+  std::vector<float> m_samples;
 };
 
 // Largest absolute sample.
@@ -40,4 +40,4 @@ private:
 // Root mean square over all samples of all channels.
 [[nodiscard]] float rms(const PcmBuffer& buffer);
 
-} // namespace eng::synth
+}  // namespace eng::synth

@@ -12,16 +12,16 @@ namespace eng::synth {
 inline constexpr int kSynthVersion = 1;
 
 enum class ClipKind {
-    Effect, // played once
-    Loop,   // ambience played looping: its end must meet its start
-    Music,  // a looping track of a minute or more
+  Effect,  // played once
+  Loop,    // ambience played looping: its end must meet its start
+  Music,   // a looping track of a minute or more
 };
 
 struct Recipe {
-    std::string_view name;
-    int version;
-    ClipKind kind;
-    PcmBuffer (*render)();
+  std::string_view name;
+  int version;
+  ClipKind kind;
+  PcmBuffer (*render)();
 };
 
 // Every clip the game has, effects first (in the order of their sound ids), then the captives'
@@ -70,6 +70,6 @@ namespace recipe {
 [[nodiscard]] PcmBuffer bgmBonus();
 [[nodiscard]] PcmBuffer bgmSpecial();
 
-} // namespace recipe
+}  // namespace recipe
 
-} // namespace eng::synth
+}  // namespace eng::synth

@@ -9,10 +9,10 @@
 namespace eng::synth {
 
 struct WavInfo {
-    int channels = 0;
-    int sampleRate = 0;
-    int bitsPerSample = 0;
-    std::size_t frames = 0;
+  int channels = 0;
+  int sampleRate = 0;
+  int bitsPerSample = 0;
+  std::size_t frames = 0;
 };
 
 // Writes 16-bit PCM. False, with a log line naming the file, when it cannot be written.
@@ -23,4 +23,4 @@ struct WavInfo {
 // The samples of a 16-bit file at our sample rate.
 [[nodiscard]] std::optional<PcmBuffer> readWav(const std::filesystem::path& file);
 
-} // namespace eng::synth
+}  // namespace eng::synth
