@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -200,37 +203,163 @@ TEST_F(MadeStageTest, ACaptiveOutOfReachIsReportedAsNotWon) {
   EXPECT_EQ(r.simulations, 1 + 3 + 3);  // the first look, the coarse pass, the finer pass
 }
 
-// Every stage that ships must be winnable within its own arrows. Each is solved by the real
-// program in a process of its own, a few at a time: the solves are independent, and there may
-// be many stages in a slow sanitizer build.
-TEST(AutoplayBinaryTest, WinsEveryStageWithinItsArrows) {
-  const std::vector<int> stages = tav::app::StageScenes();
-  ASSERT_FALSE(stages.empty()) << "no \"Lv N\" scene under resources/scenes";
-  tav::test::TempDir dir;
+// Runs `jobs` real-program runs a few at a time: they are independent processes, and a
+// sanitizer build is slow.
+void RunAtOnce(size_t count, const std::function<void(size_t)>& job) {
   constexpr size_t kAtOnce = 6;
-  std::vector<RunResult> runs(stages.size());
   std::atomic<size_t> next{0};
   std::vector<std::future<void>> workers;
-  for (size_t w = 0; w < std::min(kAtOnce, stages.size()); ++w)
+  for (size_t w = 0; w < std::min(kAtOnce, count); ++w)
     workers.push_back(std::async(std::launch::async, [&] {
-      for (size_t i; (i = next++) < stages.size();) {
-        const std::string data = (dir.path() / std::to_string(stages[i])).string();
-        runs[i] = RunTavrin("--headless --data-dir " + data + " --scene LevelGame --stage " +
-                                std::to_string(stages[i]) + " --autoplay --seconds 0",
-                            data + ".err");
-      }
+      for (size_t i; (i = next++) < count;) job(i);
     }));
   for (auto& w : workers) w.get();
+}
+
+/// The lines of a run's log that the program itself wrote (its error messages).
+std::string OwnErrors(const std::filesystem::path& errFile) {
+  std::ifstream err(errFile);
+  std::string line, why;
+  while (std::getline(err, line))
+    if (line.starts_with("tavrin:")) why += line + "\n";
+  return why;
+}
+
+/// The stars stored for `stage` in a data folder: 1 … 3 with a tag that checks once it was won,
+/// else 0.
+int StoredStars(const std::filesystem::path& dir, int stage) {
+  const auto row = PrefsRow(dir, "DB_USER_LEVEL_STAR_" + std::to_string(stage));
+  if (row.size() != 5 || row[1] != "int" || row[3] != "tag" || row[4] != "ok") return 0;
+  return std::stoi(row[2]);
+}
+
+int ArrowsOf(int stage) {
+  std::ifstream in(eng::Resources::Root() / "scenes" / ("Lv " + std::to_string(stage) + ".json"));
+  const nlohmann::json scene = nlohmann::json::parse(in, nullptr, false);
+  int arrows = -1;
+  const std::function<void(const nlohmann::json&)> look = [&](const nlohmann::json& j) {
+    if (j.is_object() && j.contains("nArrowCnt") && j["nArrowCnt"].is_number_integer()) arrows = j["nArrowCnt"].get<int>();
+    if (j.is_structured())
+      for (const auto& kid : j) look(kid);
+  };
+  look(scene);
+  return arrows;
+}
+
+// Every stage that ships must be winnable within its own arrows. Solving them all takes minutes,
+// so the solver's winning scripts are kept as test data (scripts/solutions writes them) and
+// each is played here by the real program through --input, as a new player; the stars stored
+// afterwards say whether the stage was won. The same pass plays each stage with the script of
+// the stage before it, which must not win: a stage that falls to the last one's shots adds
+// nothing to the game.
+//
+// Stages 3 and 5 still fall to the shots of stages 2 and 4: their captives hang close to where
+// one of the stage before hangs, and the wind of stage 5 does not carry the arrow off it. They are listed until they are redesigned, and the list is held to
+// the truth: a listed stage that the script before it no longer wins fails the test too.
+const std::set<int> kWonByTheStageBefore = {3, 5};
+
+TEST(AutoplayBinaryTest, EveryStageIsWonByItsCommittedScriptAndNotByTheOneBefore) {
+  const std::vector<int> stages = tav::app::StageScenes();
+  ASSERT_FALSE(stages.empty()) << "no \"Lv N\" scene under resources/scenes";
+  const std::filesystem::path solutions = std::filesystem::path(TAVRIN_TEST_DATA) / "solutions";
+  const auto scriptOf = [&](int stage) { return solutions / ("Lv " + std::to_string(stage) + ".txt"); };
+
+  struct Play {
+    int stage = 0;        // the stage played
+    int scriptStage = 0;  // whose script
+    std::vector<tav::app::ScriptEvent> script;
+    RunResult run;
+    int stars = 0;
+  };
+  std::vector<Play> plays;
+  for (const int stage : stages) {
+    for (const int from : {stage, stage - 1}) {
+      if (from != stage && !std::binary_search(stages.begin(), stages.end(), from)) continue;
+      std::ifstream in(scriptOf(from));
+      if (!in) {
+        if (from == stage)
+          ADD_FAILURE() << "stage " << stage << " has no committed winning script " << scriptOf(stage)
+                        << ": make it with `scripts/solutions " << stage << "` and commit it";
+        continue;
+      }
+      std::stringstream text;
+      text << in.rdbuf();
+      std::string error;
+      auto script = tav::app::ParseInputScript(text.str(), scriptOf(from).string(), &error);
+      if (!script) {
+        if (from == stage) ADD_FAILURE() << error;
+        continue;
+      }
+      plays.push_back({stage, from, std::move(*script), {}, 0});
+    }
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(solutions)) {
+    const std::string name = entry.path().filename().string();
+    const bool known = std::any_of(stages.begin(), stages.end(),
+                                   [&](int n) { return name == "Lv " + std::to_string(n) + ".txt"; });
+    EXPECT_TRUE(known) << entry.path() << " is not the script of a shipped stage: remove it";
+  }
+
+  tav::test::TempDir dir;
+  RunAtOnce(plays.size(), [&](size_t i) {
+    Play& p = plays[i];
+    const std::filesystem::path data = dir.path() / (std::to_string(p.stage) + "-" + std::to_string(p.scriptStage));
+    // Long enough for the last arrow's flight and the success routine that stores the stars.
+    const double seconds = (p.script.empty() ? 0 : p.script.back().time) + 10;
+    p.run = RunTavrin("--headless --data-dir '" + data.string() + "' --scene LevelGame --stage " +
+                          std::to_string(p.stage) + " --input '" + scriptOf(p.scriptStage).string() +
+                          "' --seconds " + std::to_string(seconds),
+                      data.string() + ".err");
+    p.stars = StoredStars(data, p.stage);
+  });
+
+  for (const Play& p : plays) {
+    const std::string err = OwnErrors(dir.path() / (std::to_string(p.stage) + "-" + std::to_string(p.scriptStage) + ".err"));
+    EXPECT_EQ(p.run.status, 0) << "stage " << p.stage << " with the script of stage " << p.scriptStage << ":\n" << err;
+    if (p.scriptStage == p.stage) {
+      const auto presses = std::count_if(p.script.begin(), p.script.end(), [](const auto& e) {
+        return e.kind == tav::app::ScriptEvent::Kind::Press;
+      });
+      EXPECT_GE(presses, 1) << "stage " << p.stage;
+      EXPECT_LE(presses, ArrowsOf(p.stage)) << "stage " << p.stage << " is won with more arrows than it gives";
+      EXPECT_TRUE(p.stars >= 1 && p.stars <= 3)
+          << "stage " << p.stage << " is not won by " << scriptOf(p.stage)
+          << " (stars stored: " << p.stars << "); if the stage changed on purpose, make a new script with "
+          << "`scripts/solutions " << p.stage << "` and commit it";
+    } else if (kWonByTheStageBefore.contains(p.stage)) {
+      EXPECT_GE(p.stars, 1) << "stage " << p.stage << " is no longer won by the script of stage " << p.scriptStage
+                            << ": take it off kWonByTheStageBefore";
+    } else {
+      EXPECT_EQ(p.stars, 0) << "stage " << p.stage << " is won by the winning script of stage " << p.scriptStage
+                            << ": make it ask for other shots";
+    }
+  }
+}
+
+// The solver itself, through the program's --autoplay, on the cheapest stages (in the sanitizer
+// build) that still take it down its main roads: stage 1 falls to one shot of the first coarse
+// grid; in stage 12 the shot only sets off a helper bowman, whose own arrows free the captive
+// after the shot has stopped; stage 16 needs a set-up shot that frees nobody (the cannon blows
+// the crates open), kept and searched on from. The teleport's road (the grid aimed back across
+// the screen) is left to the tool run: its cheapest stage, 15, takes a minute here. The solver
+// over every stage is tavrin_solver and bench/bench_solver.
+TEST(AutoplayBinaryTest, SolvesAPlainStageAndStagesThatNeedASetUpShot) {
+  const std::vector<int> stages = {1, 12, 16};
+  tav::test::TempDir dir;
+  std::vector<RunResult> runs(stages.size());
+  RunAtOnce(stages.size(), [&](size_t i) {
+    const std::string data = (dir.path() / std::to_string(stages[i])).string();
+    runs[i] = RunTavrin("--headless --data-dir " + data + " --scene LevelGame --stage " + std::to_string(stages[i]) +
+                            " --autoplay --seconds 0",
+                        data + ".err");
+  });
   for (size_t i = 0; i < stages.size(); ++i) {
     const int stage = stages[i];
     const RunResult& r = runs[i];
     int shownStage = 0, used = 0, allowed = 0;
     if (r.status != 0 || std::sscanf(r.out.c_str(), "# stage %d: %d of %d arrows", &shownStage, &used, &allowed) != 3) {
-      std::ifstream err(dir.path() / (std::to_string(stage) + ".err"));
-      std::string line, why;
-      while (std::getline(err, line))
-        if (line.starts_with("tavrin:")) why += line + "\n";
-      ADD_FAILURE() << "stage " << stage << " cannot be won (exit " << r.status << "):\n" << why << r.out;
+      ADD_FAILURE() << "stage " << stage << " cannot be won (exit " << r.status << "):\n"
+                    << OwnErrors(dir.path() / (std::to_string(stage) + ".err")) << r.out;
       continue;
     }
     EXPECT_EQ(shownStage, stage);
@@ -240,7 +369,6 @@ TEST(AutoplayBinaryTest, WinsEveryStageWithinItsArrows) {
     auto script = tav::app::ParseInputScript(r.out, "stdout", &error);
     ASSERT_TRUE(script) << error;
     EXPECT_EQ(script->size(), static_cast<size_t>(used) * 3) << "stage " << stage;
-    std::cout << "stage " << stage << ": won with " << used << " of " << allowed << " arrows\n";
   }
 }
 
