@@ -238,7 +238,8 @@ int ArrowsOf(int stage) {
   const nlohmann::json scene = nlohmann::json::parse(in, nullptr, false);
   int arrows = -1;
   const std::function<void(const nlohmann::json&)> look = [&](const nlohmann::json& j) {
-    if (j.is_object() && j.contains("nArrowCnt") && j["nArrowCnt"].is_number_integer()) arrows = j["nArrowCnt"].get<int>();
+    if (j.is_object() && j.contains("nArrowCnt") && j["nArrowCnt"].is_number_integer())
+      arrows = j["nArrowCnt"].get<int>();
     if (j.is_structured())
       for (const auto& kid : j) look(kid);
   };
@@ -254,8 +255,9 @@ int ArrowsOf(int stage) {
 // nothing to the game.
 //
 // Stages 3 and 5 still fall to the shots of stages 2 and 4: their captives hang close to where
-// one of the stage before hangs, and the wind of stage 5 does not carry the arrow off it. They are listed until they are redesigned, and the list is held to
-// the truth: a listed stage that the script before it no longer wins fails the test too.
+// one of the stage before hangs, and the wind of stage 5 does not carry the arrow off it. They are listed until they
+// are redesigned, and the list is held to the truth: a listed stage that the script before it no longer wins fails the
+// test too.
 const std::set<int> kWonByTheStageBefore = {3, 5};
 
 TEST(AutoplayBinaryTest, EveryStageIsWonByItsCommittedScriptAndNotByTheOneBefore) {
@@ -295,8 +297,8 @@ TEST(AutoplayBinaryTest, EveryStageIsWonByItsCommittedScriptAndNotByTheOneBefore
   }
   for (const auto& entry : std::filesystem::directory_iterator(solutions)) {
     const std::string name = entry.path().filename().string();
-    const bool known = std::any_of(stages.begin(), stages.end(),
-                                   [&](int n) { return name == "Lv " + std::to_string(n) + ".txt"; });
+    const bool known =
+        std::any_of(stages.begin(), stages.end(), [&](int n) { return name == "Lv " + std::to_string(n) + ".txt"; });
     EXPECT_TRUE(known) << entry.path() << " is not the script of a shipped stage: remove it";
   }
 
@@ -306,25 +308,25 @@ TEST(AutoplayBinaryTest, EveryStageIsWonByItsCommittedScriptAndNotByTheOneBefore
     const std::filesystem::path data = dir.path() / (std::to_string(p.stage) + "-" + std::to_string(p.scriptStage));
     // Long enough for the last arrow's flight and the success routine that stores the stars.
     const double seconds = (p.script.empty() ? 0 : p.script.back().time) + 10;
-    p.run = RunTavrin("--headless --data-dir '" + data.string() + "' --scene LevelGame --stage " +
-                          std::to_string(p.stage) + " --input '" + scriptOf(p.scriptStage).string() +
-                          "' --seconds " + std::to_string(seconds),
-                      data.string() + ".err");
+    p.run =
+        RunTavrin("--headless --data-dir '" + data.string() + "' --scene LevelGame --stage " + std::to_string(p.stage) +
+                      " --input '" + scriptOf(p.scriptStage).string() + "' --seconds " + std::to_string(seconds),
+                  data.string() + ".err");
     p.stars = StoredStars(data, p.stage);
   });
 
   for (const Play& p : plays) {
-    const std::string err = OwnErrors(dir.path() / (std::to_string(p.stage) + "-" + std::to_string(p.scriptStage) + ".err"));
+    const std::string err =
+        OwnErrors(dir.path() / (std::to_string(p.stage) + "-" + std::to_string(p.scriptStage) + ".err"));
     EXPECT_EQ(p.run.status, 0) << "stage " << p.stage << " with the script of stage " << p.scriptStage << ":\n" << err;
     if (p.scriptStage == p.stage) {
-      const auto presses = std::count_if(p.script.begin(), p.script.end(), [](const auto& e) {
-        return e.kind == tav::app::ScriptEvent::Kind::Press;
-      });
+      const auto presses = std::count_if(p.script.begin(), p.script.end(),
+                                         [](const auto& e) { return e.kind == tav::app::ScriptEvent::Kind::Press; });
       EXPECT_GE(presses, 1) << "stage " << p.stage;
       EXPECT_LE(presses, ArrowsOf(p.stage)) << "stage " << p.stage << " is won with more arrows than it gives";
       EXPECT_TRUE(p.stars >= 1 && p.stars <= 3)
-          << "stage " << p.stage << " is not won by " << scriptOf(p.stage)
-          << " (stars stored: " << p.stars << "); if the stage changed on purpose, make a new script with "
+          << "stage " << p.stage << " is not won by " << scriptOf(p.stage) << " (stars stored: " << p.stars
+          << "); if the stage changed on purpose, make a new script with "
           << "`scripts/solutions " << p.stage << "` and commit it";
     } else if (kWonByTheStageBefore.contains(p.stage)) {
       EXPECT_GE(p.stars, 1) << "stage " << p.stage << " is no longer won by the script of stage " << p.scriptStage
@@ -378,8 +380,8 @@ TEST(AutoplayBinaryTest, WinsStageOneThroughTheInputPathAndSavesTheProgress) {
   EXPECT_EQ(RunTavrin("--headless --stage 0").status, 2);
   EXPECT_EQ(RunTavrin("--headless --autoplay").status, 2);
 
-  const RunResult run = RunTavrin("--headless --data-dir " + d.string() +
-                            " --scene LevelGame --stage 1 --autoplay --seconds 60");
+  const RunResult run =
+      RunTavrin("--headless --data-dir " + d.string() + " --scene LevelGame --stage 1 --autoplay --seconds 60");
   ASSERT_EQ(run.status, 0) << run.out;
   // The script it played is printed and reads back as an input script.
   std::string error;
