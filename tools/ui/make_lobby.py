@@ -14,8 +14,8 @@ import os
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources")
 INK = "#2B2340"
-BOLD = "DejaVu Sans Bold"
-PLAIN = "DejaVu Sans"
+BOLD = "NanumSquareRound ExtraBold"
+PLAIN = "NanumSquareRound Bold"
 BOW_COUNT = 12
 LEVELS, BONUSES, PAGES, PAGE_WIDTH = 90, 18, 6, 1200
 
