@@ -10,6 +10,7 @@
 #include "base/game_settings.h"
 #include "data/data_manager.h"
 #include "data/prefs_manager.h"
+#include "data/prefs_store.h"
 #include "frame/common_manager.h"
 #include "frame/global.h"
 #include "frame/msg_box.h"
@@ -336,34 +337,38 @@ eng::Task LevelGame::coSuccess() {
   StartCoroutine(coStars(stars));
 
   const int stageNo = GameSettings::STAGE_NO();
-  DataManager* data = DataManager::instance();
-  if (stageNo >= data->LEVEL()) {
-    AnalyticsHelper::LevelGame_LevelUp(stageNo);
-    data->LEVEL(stageNo + 1);
-  }
-  AdManager::eAdPoint kind = AdManager::eAdPoint::Success;
-  if (PrefsManager::trySaveLevelStar(stars)) {
-    m_nRewardGold = eng::Random::Range(0, 100) + 2 * stageNo + 100;
-    data->IncreaseGold(m_nRewardGold);
-    SetLabel(m_Success.labelGold, std::to_string(m_nRewardGold));
-    SetLabelActive(m_Success.labelGold, true);
-    kind = AdManager::eAdPoint::LevelUp;
-  }
-
-  const int best = PrefsManager::USER_STAGE_BEST_SCORE();
-  SetLabel(m_Success.labelBest, std::to_string(best));
   const int total = TotalOf(score, stageNo);
-  SetLabelActive(m_Success.labelBest, best >= total);
-  SetLabelActive(m_Success.labelBestNew, best < total);
-  if (best < total) {
-    if (best > 0) {
-      SetLabel(m_Success.labelBestUp, "+" + std::to_string(total - best));
-      SetLabelActive(m_Success.labelBestUp, true);
+  AdManager::eAdPoint kind = AdManager::eAdPoint::Success;
+  // The level, stars, gold and best score are one save: one write forced to the disk instead of
+  // one each, which stalled the stage-clear frame on a slow disk.
+  (void)PrefsStore::Get().WriteBatch([&] {
+    DataManager* data = DataManager::instance();
+    if (stageNo >= data->LEVEL()) {
+      AnalyticsHelper::LevelGame_LevelUp(stageNo);
+      data->LEVEL(stageNo + 1);
     }
-    SetLabel(m_Success.labelBestNew, std::to_string(total));
-    PrefsManager::USER_STAGE_BEST_SCORE(total);
-    tryLeaderboardLevelScore();
-  }
+    if (PrefsManager::trySaveLevelStar(stars)) {
+      m_nRewardGold = eng::Random::Range(0, 100) + 2 * stageNo + 100;
+      data->IncreaseGold(m_nRewardGold);
+      SetLabel(m_Success.labelGold, std::to_string(m_nRewardGold));
+      SetLabelActive(m_Success.labelGold, true);
+      kind = AdManager::eAdPoint::LevelUp;
+    }
+
+    const int best = PrefsManager::USER_STAGE_BEST_SCORE();
+    SetLabel(m_Success.labelBest, std::to_string(best));
+    SetLabelActive(m_Success.labelBest, best >= total);
+    SetLabelActive(m_Success.labelBestNew, best < total);
+    if (best < total) {
+      if (best > 0) {
+        SetLabel(m_Success.labelBestUp, "+" + std::to_string(total - best));
+        SetLabelActive(m_Success.labelBestUp, true);
+      }
+      SetLabel(m_Success.labelBestNew, std::to_string(total));
+      PrefsManager::USER_STAGE_BEST_SCORE(total);
+      tryLeaderboardLevelScore();
+    }
+  });
   if (Global::IS_ADMIN_VIEW())
     StartCoroutine(coCountUp(total, std::to_string(total) + "(" + std::to_string(score - starOffset - 850) + ")"));
   else
