@@ -124,7 +124,9 @@ class Engine {
   [[nodiscard]] size_t objectCount() const { return m_liveObjects; }
   [[nodiscard]] bool inFrame() const { return m_inFrame; }
 
-  // Internal, used by GameObject, Component and the loaders.
+ private:
+  // Reached through EngineDetail (engine_detail.h) by GameObject, Component and the loaders.
+  friend class EngineDetail;
   GameObject* NewObject(std::string name, Scene* scene);
   void RegisterComponent(Component* c);
   void ComponentEnabledChanged(Component* c, bool enabled);
@@ -157,7 +159,6 @@ class Engine {
   [[nodiscard]] bool building() const { return m_buildDepth > 0; }
   void QueueSceneOp(std::string name, LoadSceneMode mode, bool unload, AsyncHandle op);
 
- private:
   template <class T>
   struct SlotTable {
     struct Slot {

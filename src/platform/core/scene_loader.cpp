@@ -1,4 +1,5 @@
 #include "platform/core/scene_loader.h"
+#include "platform/core/engine_detail.h"
 
 #include <algorithm>
 #include <charconv>
@@ -607,7 +608,7 @@ void SceneLoader::Wake(GameObject* root) {
     GameObject* go = ref.Get();
     if (!go || !go->activeInHierarchy()) continue;
     for (size_t i = 0; i < go->components().size(); ++i) {
-      e->WakeComponent(go->components()[i].get());
+      EngineDetail::WakeComponent(*e, go->components()[i].get());
       if (!ref.IsValid()) break;
     }
   }
@@ -635,9 +636,9 @@ GameObject* BuildFromDoc(const json& doc, const std::string& file, Transform* pa
   std::vector<GameObject*> roots;
   std::string error;
   Scene* target = parent ? parent->gameObject()->scene() : e->activeScene();
-  Scene* prev = e->BeginBuild(target);
+  Scene* prev = EngineDetail::BeginBuild(*e, target);
   const bool ok = BuildObjects(doc, file, roots, &error, parent, true);
-  e->EndBuild(prev);
+  EngineDetail::EndBuild(*e, prev);
   if (!ok) {
     log::error("could not copy {}: {}", file, error);
     DiscardBuilt(roots);
