@@ -92,7 +92,6 @@ Component* Engine::ResolveComponent(HandleId id) const { return m_components.Get
 
 void Engine::Frame(float realDelta) {
   MakeCurrent();
-  m_inFrame = true;
   TimeState& t = m_time;
   for (auto& s : m_systems) s->OnPollEvents();
   const double wall = WallSeconds();
@@ -124,7 +123,6 @@ void Engine::Frame(float realDelta) {
   for (auto& s : m_systems) s->OnLateFrame();
   for (auto& s : m_systems) s->OnRender();
   EndOfFrame();
-  m_inFrame = false;
 }
 
 void Engine::RunFixedSteps() {
