@@ -648,7 +648,9 @@ GameObject* BuildFromDoc(const json& doc, const std::string& file, Transform* pa
 }
 }  // namespace
 
-GameObject* Instantiate(const TemplateRef& tpl, Transform* parent) {
+namespace {
+// The template's copy, not yet woken: the caller places it first when it has to.
+GameObject* BuildTemplate(const TemplateRef& tpl, Transform* parent) {
   if (tpl.IsNull()) {
     log::error("Instantiate: no template given");
     return nullptr;
@@ -660,24 +662,18 @@ GameObject* Instantiate(const TemplateRef& tpl, Transform* parent) {
     log::error("{}", e.what());
     return nullptr;
   }
-  GameObject* go = BuildFromDoc(*doc, "templates/" + tpl.name() + ".json", parent);
+  return BuildFromDoc(*doc, "templates/" + tpl.name() + ".json", parent);
+}
+}  // namespace
+
+GameObject* Instantiate(const TemplateRef& tpl, Transform* parent) {
+  GameObject* go = BuildTemplate(tpl, parent);
   if (go) SceneLoader::Wake(go);
   return go;
 }
 
 GameObject* Instantiate(const TemplateRef& tpl, Vec2 position, float rotation, Transform* parent) {
-  if (tpl.IsNull()) {
-    log::error("Instantiate: no template given");
-    return nullptr;
-  }
-  std::shared_ptr<const json> doc;
-  try {
-    doc = LoadTemplate(tpl.name(), "Instantiate");
-  } catch (const DataError& e) {
-    log::error("{}", e.what());
-    return nullptr;
-  }
-  GameObject* go = BuildFromDoc(*doc, "templates/" + tpl.name() + ".json", parent);
+  GameObject* go = BuildTemplate(tpl, parent);
   if (!go) return nullptr;
   go->transform().position(position);
   go->transform().rotation(rotation);
