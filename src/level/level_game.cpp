@@ -5,8 +5,6 @@
 #include <cmath>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "base/game_settings.h"
 #include "data/data_manager.h"
 #include "data/prefs_manager.h"
@@ -16,6 +14,7 @@
 #include "frame/msg_box.h"
 #include "frame/sound_manager.h"
 #include "level/arrow.h"
+#include "level/swing_switch.h"
 #include "level/victim.h"
 #include "platform/core/component_registry.h"
 #include "platform/core/game_object.h"
@@ -62,27 +61,11 @@ void SetLabelActive(const eng::Ref<eng::UILabel>& ref, bool on) {
   if (eng::UILabel* label = ref.Get()) label->gameObject()->SetActive(on);
 }
 
-// The helper bowmen belong to another folder of the game; their swing switch "rotate" is
-// reached through their registered fields so that this admin tool needs no header of theirs.
-bool HelperRotate(eng::Component& c) {
-  const eng::ComponentType* type = eng::ComponentRegistry::Find(c.typeName());
-  if (!type) return false;
-  nlohmann::json out = nlohmann::json::object();
-  eng::FieldWriter writer(out, c.gameObject());
-  type->write(c, writer);
-  const auto it = out.find("rotate");
-  return it != out.end() && it->is_boolean() && it->get<bool>();
-}
+SwingSwitch* SwingOf(eng::Component& c) { return dynamic_cast<SwingSwitch*>(&c); }
 
-void SetHelperRotate(eng::Component& c, bool on) {
-  const eng::ComponentType* type = eng::ComponentRegistry::Find(c.typeName());
-  if (!type) return;
-  const nlohmann::json in = {{"rotate", on}};
-  eng::LoadContext ctx;
-  ctx.file = "admin";
-  ctx.component = std::string(c.typeName());
-  eng::FieldReader reader(in, ctx);
-  type->read(c, reader);
+bool Swings(eng::Component& c) {
+  const SwingSwitch* sw = SwingOf(c);
+  return sw && sw->swings();
 }
 
 }  // namespace
@@ -598,14 +581,16 @@ void LevelGame::OnClickAdminToggleArrowHelper() {
       for (const auto& c : go->components()) {
         if (c->typeName() == "ArrowHelper1")
           m_AdminHelper.emplace_back(c.get());
-        else if (c->typeName() == "ArrowHelper2" && HelperRotate(*c))
+        else if (c->typeName() == "ArrowHelper2" && Swings(*c))
           m_AdminHelper2.emplace_back(c.get());
       }
     }
   }
   for (auto* list : {&m_AdminHelper, &m_AdminHelper2}) {
     for (const auto& ref : *list) {
-      if (eng::Component* c = ref.Get()) SetHelperRotate(*c, !HelperRotate(*c));
+      if (eng::Component* c = ref.Get()) {
+        if (SwingSwitch* sw = SwingOf(*c)) sw->SetSwings(!sw->swings());
+      }
     }
   }
 }

@@ -225,7 +225,6 @@ class LevelGame : public eng::Singleton<LevelGame> {
   eng::Task coFail(bool bHp);
   eng::Task coStars(int nStars);
   eng::Task coCountUp(int nTotal, std::string strFinal);
-  void ShowSuccessPanel();
   void SetAimHelperPopup(bool bShow);
   void BlockClickBtns(bool bBlock);
   // "Invalid Stage." for a stage that cannot be opened; the stage number stays.

@@ -2,6 +2,7 @@
 // Stage objects that pass the player's shot on. A helper bowman, touched by an arrow, hides,
 // and 0.05 s later shoots a new arrow (or two) the way it faces at that moment, then goes; it
 // may keep turning meanwhile. A teleport moves the player's bow to itself.
+#include "level/swing_switch.h"
 #include "platform/core/component.h"
 #include "platform/core/fields.h"
 #include "platform/core/math.h"
@@ -16,7 +17,7 @@ class BowControl;
 
 /// What the three helper kinds share; the kinds differ in where their arrows start, how many
 /// they shoot and when they hide.
-class ArrowHelperBase : public eng::Component {
+class ArrowHelperBase : public eng::Component, public SwingSwitch {
  public:
   static constexpr float kShotDelay = 0.05f;
 
@@ -32,6 +33,9 @@ class ArrowHelperBase : public eng::Component {
   float speedRotate = 50;  // degrees per second, counter-clockwise
   float fireForce = 850;
   eng::TemplateRef templateArrow;
+
+  [[nodiscard]] bool swings() const override { return rotate; }
+  void SetSwings(bool on) override { rotate = on; }
 
   void Update() override;
   void OnMsgDamageByArrow();

@@ -1,6 +1,7 @@
 // Scenes and templates: any text must build or be refused with a message, nothing left behind.
 #include "fuzz.h"
 #include "platform/core/engine.h"
+#include "platform/core/engine_detail.h"
 #include "platform/core/scene_loader.h"
 
 namespace {
@@ -19,9 +20,9 @@ eng::Engine& FuzzEngine() {
 void Build(eng::Engine& engine, std::string_view text) {
   std::vector<eng::GameObject*> roots;
   std::string error;
-  eng::Scene* prev = engine.BeginBuild(engine.activeScene());
+  eng::Scene* prev = eng::EngineDetail::BeginBuild(engine, engine.activeScene());
   const bool ok = eng::SceneLoader::BuildSceneFromText(text, "scenes/Fuzz.json", roots, &error);
-  engine.EndBuild(prev);
+  eng::EngineDetail::EndBuild(engine, prev);
   tav::fuzz::Expect(ok || !error.empty(), "a refused scene must say why");
   for (eng::GameObject* go : roots)
     if (eng::ObjectRef(go).IsValid()) eng::DestroyImmediate(go);

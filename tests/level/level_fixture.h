@@ -11,6 +11,7 @@
 #include "level/level_game.h"
 #include "level/victim.h"
 #include "platform/core/engine.h"
+#include "platform/core/engine_detail.h"
 #include "platform/core/game_object.h"
 #include "platform/core/scene_loader.h"
 #include "platform/physics/rigidbody2d.h"
@@ -70,9 +71,9 @@ class LevelFixture : public ::testing::Test {
     eng::Scene* scene = h.engine().CreateScene(name);
     std::vector<eng::GameObject*> roots;
     std::string error;
-    eng::Scene* prev = h.engine().BeginBuild(scene);
+    eng::Scene* prev = eng::EngineDetail::BeginBuild(h.engine(), scene);
     const bool ok = eng::SceneLoader::BuildSceneFromText(json, name + ".json", roots, &error);
-    h.engine().EndBuild(prev);
+    eng::EngineDetail::EndBuild(h.engine(), prev);
     EXPECT_TRUE(ok) << error;
     for (auto* r : roots) eng::SceneLoader::Wake(r);
     return scene;

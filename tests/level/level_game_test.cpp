@@ -19,6 +19,7 @@
 #include "level/level_game.h"
 #include "level/victim.h"
 #include "platform/core/engine.h"
+#include "platform/core/engine_detail.h"
 #include "platform/core/game_object.h"
 #include "platform/core/resources.h"
 #include "platform/core/scene.h"
@@ -116,9 +117,9 @@ class LevelGameTest : public ::testing::Test {
     eng::Scene* scene = h().engine().CreateScene(name);
     std::vector<eng::GameObject*> roots;
     std::string error;
-    eng::Scene* prev = h().engine().BeginBuild(scene);
+    eng::Scene* prev = eng::EngineDetail::BeginBuild(h().engine(), scene);
     const bool ok = eng::SceneLoader::BuildSceneFromText(json, name + ".json", roots, &error);
-    h().engine().EndBuild(prev);
+    eng::EngineDetail::EndBuild(h().engine(), prev);
     EXPECT_TRUE(ok) << error;
     for (auto* r : roots) eng::SceneLoader::Wake(r);
     return scene;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/engine.h"
+#include "platform/core/engine_detail.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 
@@ -19,7 +20,7 @@ const std::string& Component::name() const { return m_go->name(); }
 void Component::enabled(bool on) {
   if (m_enabled == on) return;
   m_enabled = on;
-  if (Engine* e = Engine::current()) e->ComponentEnabledChanged(this, on);
+  if (Engine* e = Engine::current()) EngineDetail::ComponentEnabledChanged(*e, this, on);
 }
 
 bool Component::destroyPending() const { return m_destroyed || m_destroyPending || !m_go || m_go->destroyPending(); }
@@ -46,20 +47,20 @@ RoutineHandle Component::StartCoroutine(Task task) {
   static uint64_t nextId = 1;
   s->id = nextId++;
   m_routines.push_back(std::move(state));
-  e->Schedule(this);
-  e->ResumeRoutine(*s);
+  EngineDetail::Schedule(*e, this);
+  EngineDetail::ResumeRoutine(*e, *s);
   return RoutineHandle(s->id);
 }
 
 void Component::StopCoroutine(const RoutineHandle& routine) {
   for (auto& r : m_routines)
     if (r->id == routine.id()) r->stopped = true;
-  if (Engine* e = Engine::current()) e->Schedule(this);
+  if (Engine* e = Engine::current()) EngineDetail::Schedule(*e, this);
 }
 
 void Component::StopAllCoroutines() {
   for (auto& r : m_routines) r->stopped = true;
-  if (Engine* e = Engine::current()) e->Schedule(this);
+  if (Engine* e = Engine::current()) EngineDetail::Schedule(*e, this);
 }
 
 int Component::routineCount() const {
@@ -78,7 +79,7 @@ void Component::InvokeRepeating(std::string_view method, float delay, float repe
     return;
   }
   m_invokes.push_back({std::string(method), e->time().time + std::max(delay, 0.0f), std::max(repeat, 0.0f)});
-  e->Schedule(this);
+  EngineDetail::Schedule(*e, this);
 }
 
 void Component::CancelInvoke() { m_invokes.clear(); }

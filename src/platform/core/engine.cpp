@@ -1,4 +1,5 @@
 #include "platform/core/engine.h"
+#include "platform/core/engine_detail.h"
 
 #include <algorithm>
 #include <atomic>
@@ -91,7 +92,6 @@ Component* Engine::ResolveComponent(HandleId id) const { return m_components.Get
 
 void Engine::Frame(float realDelta) {
   MakeCurrent();
-  m_inFrame = true;
   TimeState& t = m_time;
   for (auto& s : m_systems) s->OnPollEvents();
   const double wall = WallSeconds();
@@ -123,7 +123,6 @@ void Engine::Frame(float realDelta) {
   for (auto& s : m_systems) s->OnLateFrame();
   for (auto& s : m_systems) s->OnRender();
   EndOfFrame();
-  m_inFrame = false;
 }
 
 void Engine::RunFixedSteps() {
@@ -675,16 +674,16 @@ void Time::timeScale(float s) {
 uint64_t Time::frameCount() { return g_current ? g_current->time().frameCount : 0; }
 
 void SceneManager::LoadScene(std::string_view name, LoadSceneMode mode) {
-  if (g_current) g_current->QueueSceneOp(std::string(name), mode, false, nullptr);
+  if (g_current) EngineDetail::QueueSceneOp(*g_current, std::string(name), mode, false, nullptr);
 }
 AsyncHandle SceneManager::LoadSceneAsync(std::string_view name, LoadSceneMode mode) {
   auto op = std::make_shared<AsyncOperation>();
-  if (g_current) g_current->QueueSceneOp(std::string(name), mode, false, op);
+  if (g_current) EngineDetail::QueueSceneOp(*g_current, std::string(name), mode, false, op);
   return op;
 }
 AsyncHandle SceneManager::UnloadSceneAsync(std::string_view name) {
   auto op = std::make_shared<AsyncOperation>();
-  if (g_current) g_current->QueueSceneOp(std::string(name), LoadSceneMode::Additive, true, op);
+  if (g_current) EngineDetail::QueueSceneOp(*g_current, std::string(name), LoadSceneMode::Additive, true, op);
   return op;
 }
 Scene* SceneManager::GetActiveScene() { return g_current ? g_current->activeScene() : nullptr; }

@@ -122,9 +122,10 @@ class Engine {
   Scene* buildTarget() const { return m_buildTarget ? m_buildTarget : m_activeScene; }
 
   [[nodiscard]] size_t objectCount() const { return m_liveObjects; }
-  [[nodiscard]] bool inFrame() const { return m_inFrame; }
 
-  // Internal, used by GameObject, Component and the loaders.
+ private:
+  // Reached through EngineDetail (engine_detail.h) by GameObject, Component and the loaders.
+  friend class EngineDetail;
   GameObject* NewObject(std::string name, Scene* scene);
   void RegisterComponent(Component* c);
   void ComponentEnabledChanged(Component* c, bool enabled);
@@ -157,7 +158,6 @@ class Engine {
   [[nodiscard]] bool building() const { return m_buildDepth > 0; }
   void QueueSceneOp(std::string name, LoadSceneMode mode, bool unload, AsyncHandle op);
 
- private:
   template <class T>
   struct SlotTable {
     struct Slot {
@@ -223,13 +223,11 @@ class Engine {
   Scene* m_activeScene = nullptr;
   Scene* m_buildTarget = nullptr;
   int m_nextSceneHandle = 1;
-  uint64_t m_nextRoutineId = 1;
   double m_fixedAccumulator = 0;
   double m_realStart = 0;
   double m_lastFrameWall = -1;
   bool m_quitRequested = false;
   bool m_shutDown = false;
-  bool m_inFrame = false;
   bool m_listsDirty = false;
   Engine* m_previous = nullptr;
 };

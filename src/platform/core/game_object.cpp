@@ -1,4 +1,5 @@
 #include "platform/core/game_object.h"
+#include "platform/core/engine_detail.h"
 
 #include <typeinfo>
 
@@ -13,13 +14,13 @@ GameObject::~GameObject() = default;
 GameObject* GameObject::Create(std::string name) {
   Engine* e = Engine::current();
   ENG_FAIL_COND_V_MSG(!e, nullptr, "no engine is running");
-  return e->NewObject(std::move(name), e->buildTarget());
+  return EngineDetail::NewObject(*e, std::move(name), e->buildTarget());
 }
 
 void GameObject::SetActive(bool on) {
   if (m_activeSelf == on || m_dead) return;
   m_activeSelf = on;
-  if (Engine* e = Engine::current()) e->ActivationChanged(this);
+  if (Engine* e = Engine::current()) EngineDetail::ActivationChanged(*e, this);
 }
 
 std::string GameObject::path() const {
@@ -34,8 +35,8 @@ Component* GameObject::Attach(std::unique_ptr<Component> c, bool runLifecycle) {
   m_components.push_back(std::move(c));
   Engine* e = Engine::current();
   if (e) {
-    e->RegisterComponent(raw);
-    if (runLifecycle) e->WakeComponent(raw);
+    EngineDetail::RegisterComponent(*e, raw);
+    if (runLifecycle) EngineDetail::WakeComponent(*e, raw);
   }
   return raw;
 }
@@ -115,32 +116,32 @@ std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view tag
 }
 
 void Destroy(GameObject* go, float delay) {
-  if (Engine* e = Engine::current(); e && go) e->QueueDestroy(go, delay);
+  if (Engine* e = Engine::current(); e && go) EngineDetail::QueueDestroy(*e, go, delay);
 }
 void Destroy(Component* c) {
-  if (Engine* e = Engine::current(); e && c) e->QueueDestroy(c);
+  if (Engine* e = Engine::current(); e && c) EngineDetail::QueueDestroy(*e, c);
 }
 void DestroyImmediate(GameObject* go) {
-  if (Engine* e = Engine::current(); e && go) e->DestroyObjectNow(go);
+  if (Engine* e = Engine::current(); e && go) EngineDetail::DestroyObjectNow(*e, go);
 }
 void DestroyImmediate(Component* c) {
-  if (Engine* e = Engine::current(); e && c) e->DestroyComponentNow(c);
+  if (Engine* e = Engine::current(); e && c) EngineDetail::DestroyComponentNow(*e, c);
 }
 void DontDestroyOnLoad(GameObject* go) {
-  if (Engine* e = Engine::current(); e && go) e->MoveToPersistent(go->transform().root()->gameObject());
+  if (Engine* e = Engine::current(); e && go) EngineDetail::MoveToPersistent(*e, go->transform().root()->gameObject());
 }
 
 namespace detail {
 void ForEachLiveObject(const std::function<bool(GameObject*)>& visit) {
-  if (Engine* e = Engine::current()) e->ForEachObject(visit);
+  if (Engine* e = Engine::current()) EngineDetail::ForEachObject(*e, visit);
 }
 GameObject* ResolveObject(HandleId id) {
   Engine* e = Engine::current();
-  return e ? e->ResolveObject(id) : nullptr;
+  return e ? EngineDetail::ResolveObject(*e, id) : nullptr;
 }
 Component* ResolveComponent(HandleId id) {
   Engine* e = Engine::current();
-  return e ? e->ResolveComponent(id) : nullptr;
+  return e ? EngineDetail::ResolveComponent(*e, id) : nullptr;
 }
 HandleId IdOf(const GameObject* go) { return go->handleId(); }
 HandleId IdOf(const Component* c) { return c->handleId(); }

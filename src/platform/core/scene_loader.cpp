@@ -1,4 +1,5 @@
 #include "platform/core/scene_loader.h"
+#include "platform/core/engine_detail.h"
 
 #include <algorithm>
 #include <charconv>
@@ -607,7 +608,7 @@ void SceneLoader::Wake(GameObject* root) {
     GameObject* go = ref.Get();
     if (!go || !go->activeInHierarchy()) continue;
     for (size_t i = 0; i < go->components().size(); ++i) {
-      e->WakeComponent(go->components()[i].get());
+      EngineDetail::WakeComponent(*e, go->components()[i].get());
       if (!ref.IsValid()) break;
     }
   }
@@ -635,9 +636,9 @@ GameObject* BuildFromDoc(const json& doc, const std::string& file, Transform* pa
   std::vector<GameObject*> roots;
   std::string error;
   Scene* target = parent ? parent->gameObject()->scene() : e->activeScene();
-  Scene* prev = e->BeginBuild(target);
+  Scene* prev = EngineDetail::BeginBuild(*e, target);
   const bool ok = BuildObjects(doc, file, roots, &error, parent, true);
-  e->EndBuild(prev);
+  EngineDetail::EndBuild(*e, prev);
   if (!ok) {
     log::error("could not copy {}: {}", file, error);
     DiscardBuilt(roots);
@@ -647,7 +648,9 @@ GameObject* BuildFromDoc(const json& doc, const std::string& file, Transform* pa
 }
 }  // namespace
 
-GameObject* Instantiate(const TemplateRef& tpl, Transform* parent) {
+namespace {
+// The template's copy, not yet woken: the caller places it first when it has to.
+GameObject* BuildTemplate(const TemplateRef& tpl, Transform* parent) {
   if (tpl.IsNull()) {
     log::error("Instantiate: no template given");
     return nullptr;
@@ -659,24 +662,18 @@ GameObject* Instantiate(const TemplateRef& tpl, Transform* parent) {
     log::error("{}", e.what());
     return nullptr;
   }
-  GameObject* go = BuildFromDoc(*doc, "templates/" + tpl.name() + ".json", parent);
+  return BuildFromDoc(*doc, "templates/" + tpl.name() + ".json", parent);
+}
+}  // namespace
+
+GameObject* Instantiate(const TemplateRef& tpl, Transform* parent) {
+  GameObject* go = BuildTemplate(tpl, parent);
   if (go) SceneLoader::Wake(go);
   return go;
 }
 
 GameObject* Instantiate(const TemplateRef& tpl, Vec2 position, float rotation, Transform* parent) {
-  if (tpl.IsNull()) {
-    log::error("Instantiate: no template given");
-    return nullptr;
-  }
-  std::shared_ptr<const json> doc;
-  try {
-    doc = LoadTemplate(tpl.name(), "Instantiate");
-  } catch (const DataError& e) {
-    log::error("{}", e.what());
-    return nullptr;
-  }
-  GameObject* go = BuildFromDoc(*doc, "templates/" + tpl.name() + ".json", parent);
+  GameObject* go = BuildTemplate(tpl, parent);
   if (!go) return nullptr;
   go->transform().position(position);
   go->transform().rotation(rotation);

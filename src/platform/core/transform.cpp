@@ -1,4 +1,5 @@
 #include "platform/core/transform.h"
+#include "platform/core/engine_detail.h"
 
 #include <algorithm>
 #include <cmath>
@@ -169,7 +170,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     m_localScale = {ps.x != 0 ? worldScale.x / ps.x : worldScale.x, ps.y != 0 ? worldScale.y / ps.y : worldScale.y};
   }
   Touch();
-  if (Engine* e = Engine::current()) e->ActivationChanged(m_go);
+  if (Engine* e = Engine::current()) EngineDetail::ActivationChanged(*e, m_go);
 }
 
 }  // namespace eng

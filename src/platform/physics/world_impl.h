@@ -113,7 +113,4 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter, b2DestructionLis
   bool inStep = false;
 };
 
-/// The world's Impl, or null when the current engine has no physics world.
-PhysicsWorld::Impl* CurrentWorldImpl(PhysicsWorld*& world);
-
 }  // namespace eng

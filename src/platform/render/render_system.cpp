@@ -15,6 +15,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/core/engine_detail.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
 #include "platform/core/screen.h"
@@ -74,7 +75,7 @@ void RenderSystem::SetOverlayDrawer(OverlayDrawer drawer) { Overlay() = std::mov
 
 RenderSystem::RenderSystem(Engine& engine) : m_engine(engine) {
   // Components made before the system existed.
-  engine.ForEachObject([this](GameObject* go) {
+  EngineDetail::ForEachObject(engine, [this](GameObject* go) {
     for (auto& c : go->components()) Track(c.get(), true);
     return true;
   });
@@ -206,7 +207,7 @@ void RenderSystem::DrawCamera(const Camera::View& view, int mask, bool ui) {
   // Equal sorting orders draw in the order of the object tree, as the scenes are written.
   std::unordered_map<const GameObject*, size_t> tree;
   size_t next = 0;
-  m_engine.ForEachObject([&](GameObject* go) {
+  EngineDetail::ForEachObject(m_engine, [&](GameObject* go) {
     tree.emplace(go, next++);
     return true;
   });

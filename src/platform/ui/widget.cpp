@@ -5,6 +5,7 @@
 
 #include "platform/core/component_registry.h"
 #include "platform/core/engine.h"
+#include "platform/core/engine_detail.h"
 #include "platform/core/game_object.h"
 #include "platform/core/screen.h"
 #include "platform/render/camera.h"
@@ -115,7 +116,7 @@ static std::vector<UIRoot*> RootsInTreeOrder() {
   if (roots.size() < 2) return roots;
   std::unordered_map<const GameObject*, size_t> tree;
   size_t next = 0;
-  Engine::current()->ForEachObject([&](GameObject* go) {
+  EngineDetail::ForEachObject(*Engine::current(), [&](GameObject* go) {
     tree.emplace(go, next++);
     return true;
   });

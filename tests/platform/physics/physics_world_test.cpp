@@ -10,6 +10,7 @@
 
 #include "platform/core/component_registry.h"
 #include "platform/core/engine.h"
+#include "platform/core/engine_detail.h"
 #include "platform/core/layers.h"
 #include "platform/core/log.h"
 #include "platform/core/resources.h"
@@ -75,10 +76,10 @@ class PhysicsTest : public ::testing::Test {
   void Build(const std::string& objectsJson) {
     std::vector<eng::GameObject*> roots;
     std::string error;
-    eng::Scene* prev = engine.BeginBuild(engine.activeScene());
+    eng::Scene* prev = eng::EngineDetail::BeginBuild(engine, engine.activeScene());
     const bool ok = eng::SceneLoader::BuildSceneFromText("{\"objects\": [" + objectsJson + "]}", "physics_test.json",
                                                          roots, &error);
-    engine.EndBuild(prev);
+    eng::EngineDetail::EndBuild(engine, prev);
     ASSERT_TRUE(ok) << error;
     for (auto* r : roots) eng::SceneLoader::Wake(r);
   }
