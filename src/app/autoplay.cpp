@@ -1,15 +1,23 @@
 #include "app/autoplay.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <type_traits>
 #include <map>
 #include <optional>
 #include <set>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "level/arrow.h"
 #include "level/bow_control.h"
@@ -17,7 +25,10 @@
 #include "level/victim.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
+#include "platform/audio/audio_clip.h"
+#include "platform/audio/sound_bank.h"
 #include "platform/core/resources.h"
+#include "platform/render/picture.h"
 #include "platform/physics/rigidbody2d.h"
 #include "stage/animals.h"
 #include "stage/arrow_helpers.h"
@@ -33,6 +44,10 @@ constexpr float kRefWidth = 1280, kRefHeight = 720;
 constexpr int kPressToMoveFrames = 3, kMoveToReleaseFrames = 6;
 // Extra time after the reload before the next press.
 constexpr double kReloadMargin = 0.25;
+// A shot is watched at least this long after its arrows stopped, and until no body but a
+// captive moves faster than these (units/s, degrees/s), or the settle time is over.
+constexpr double kLeastSettle = 0.15;
+constexpr float kStillSpeed = 0.3f, kStillSpin = 20;
 // The finer search around a near miss tries draws this close to the miss's own.
 constexpr float kRefineDrawReach = 0.13f;
 
@@ -112,19 +127,8 @@ struct Outcome {
   // finer search looks first.
   float nearestMiss = 1e9f;
 };
-
-float NearestRope(eng::Vec2 at) {
-  float best = 1e9f;
-  for (Victim* v : eng::FindObjectsOfType<Victim>()) {
-    if (v->rescued() || !v->alive()) continue;
-    for (eng::Transform* part : v->transform().children()) {
-      if (!part->gameObject()->name().starts_with("Rope")) continue;
-      best = std::min(best, eng::Vec2::Distance(part->position(), at));
-      for (eng::Transform* seg : part->children()) best = std::min(best, eng::Vec2::Distance(seg->position(), at));
-    }
-  }
-  return best;
-}
+// Outcomes cross from a forked trial to its parent as bytes.
+static_assert(std::is_trivially_copyable_v<Outcome>);
 
 bool AnyArrowFlying() {
   for (Arrow* arrow : eng::FindObjectsOfType<Arrow>())
@@ -132,72 +136,196 @@ bool AnyArrowFlying() {
   return false;
 }
 
-// One trial: a fresh run of the real game headless, straight into the stage, fed `script`.
-// It ends `settle` seconds after the `shots`-th arrow stopped, when the stage is decided, or
-// at `until` game seconds; near misses count from `missFrom` on.
-Outcome Trial(int stage, const std::vector<ScriptEvent>& script, int shots, double missFrom, double until,
-              const SolverOptions& so) {
-  ScratchDir dir;
-  if (!so.seedDataDir.empty()) {
-    std::error_code ec;
-    const auto prefs = so.seedDataDir / "prefs.db";
-    if (std::filesystem::exists(prefs, ec))
-      std::filesystem::copy_file(prefs, dir.path() / "prefs.db", std::filesystem::copy_options::overwrite_existing, ec);
+// Nothing moves but the captives (who swing once freed): whatever the shot set going has come
+// to rest.
+bool StageStill() {
+  for (const eng::Rigidbody2D* body : eng::FindObjectsOfType<eng::Rigidbody2D>()) {
+    if (body->bodyType() != eng::RigidbodyType2D::Dynamic || !body->simulated() || body->IsSleeping()) continue;
+    if (body->velocity().Length() < kStillSpeed && std::abs(body->angularVelocity()) < kStillSpin) continue;
+    if (body->gameObject()->GetComponentInParent<Victim>()) continue;
+    return false;
   }
-  Options o;
-  o.headless = true;
-  o.dataDir = dir.path();
-  o.scratchData = true;
-  o.scene = kLevelScene;
-  o.stage = stage;
-  Outcome out;
-  int stops = 0;
-  double stopAt = 0;
-  {
-    Runtime rt(o);
-    eng::Engine& engine = rt.engine();
-    eng::EventSubscription stopSub(Arrow::ActionArrowStopped, Arrow::ActionArrowStopped.Subscribe([&](float) {
-      ++stops;
-      stopAt = engine.time().time;
+  return true;
+}
+
+// The ropes of the captives not yet freed: where a near miss is measured from.
+std::vector<eng::Transform*> OpenRopes() {
+  std::vector<eng::Transform*> out;
+  for (Victim* v : eng::FindObjectsOfType<Victim>()) {
+    if (v->rescued() || !v->alive()) continue;
+    for (eng::Transform* part : v->transform().children()) {
+      if (!part->gameObject()->name().starts_with("Rope")) continue;
+      out.push_back(part);
+      for (eng::Transform* seg : part->children()) out.push_back(seg);
+    }
+  }
+  return out;
+}
+
+// One live headless run of the real game, straight into the stage. The search holds it at the
+// moment before a shot and forks it for every candidate: each fork plays on from exactly the
+// state a fresh run fed the same script would reach (headless runs repeat), without replaying
+// the start-up and the earlier shots. Every trial's data folder is scratch and its stores live
+// in memory, so forks change only their own copies.
+class Session {
+ public:
+  Session(int stage, const SolverOptions& so) : m_so(so) {
+    if (!so.seedDataDir.empty()) {
+      std::error_code ec;
+      const auto prefs = so.seedDataDir / "prefs.db";
+      if (std::filesystem::exists(prefs, ec))
+        std::filesystem::copy_file(prefs, m_dir.path() / "prefs.db", std::filesystem::copy_options::overwrite_existing,
+                                   ec);
+    }
+    Options o;
+    o.headless = true;
+    o.dataDir = m_dir.path();
+    o.scratchData = true;
+    o.scene = kLevelScene;
+    o.stage = stage;
+    m_rt = std::make_unique<Runtime>(o);
+    eng::Engine& engine = m_rt->engine();
+    m_stopSub = eng::EventSubscription(Arrow::ActionArrowStopped, Arrow::ActionArrowStopped.Subscribe([this](float) {
+      ++m_stops;
+      m_stopAt = m_rt->engine().time().time;
     }));
-    rt.SetScript(script);
-    if (rt.Start(std::nullopt)) {
-      while (!engine.quitRequested() && !rt.startSceneFailed()) {
-        rt.Frame();
-        const double now = engine.time().time;
-        LevelGame* game = LevelGame::existing();
-        if (game && game->IS_PLAYING() && game->stageData() && !out.started) {
-          out.started = true;
-          out.playStartsAt = now;
-          out.captives = game->stageData()->nSaveCnt;
-          out.arrows = game->stageData()->nArrowCnt;
-          if (const BowControl* bow = game->BOW.Get()) {
-            out.coolTime = bow->coolTime();
-            out.dragToDraw = bow->mulDistaceDrag;
+    m_running = m_rt->Start(std::nullopt);
+    (void)engine;
+  }
+  ~Session() {
+    m_stopSub.Reset();
+    if (m_rt) m_rt->Shutdown();
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  [[nodiscard]] double now() { return m_rt->engine().time().time; }
+
+  // Runs until the stage takes input: the facts every shot starts from.
+  Outcome WaitForPlay() {
+    Outcome out;
+    while (Running()) {
+      m_rt->Frame();
+      LevelGame* game = LevelGame::existing();
+      if (game && game->IS_PLAYING() && game->stageData()) {
+        out.started = true;
+        out.playStartsAt = now();
+        out.captives = game->stageData()->nSaveCnt;
+        out.arrows = game->stageData()->nArrowCnt;
+        out.state = game->STATUS();
+        if (const BowControl* bow = game->BOW.Get()) {
+          out.coolTime = bow->coolTime();
+          out.dragToDraw = bow->mulDistaceDrag;
+        }
+        break;
+      }
+      if (now() >= m_so.startCapSeconds) break;
+    }
+    out.endedAt = now();
+    out.marks = ReadMarks();
+    m_base = out;
+    return out;
+  }
+
+  // Feeds `events` (all still ahead) and watches until `shots` more arrows stopped and the stage
+  // settled, the stage is decided, or `until` game seconds; near misses count from `missFrom` on.
+  Outcome Play(std::vector<ScriptEvent> events, int shots, double missFrom, double until) {
+    Outcome out = m_base;
+    m_stops = 0;
+    m_rt->SetScript(std::move(events));
+    while (Running()) {
+      m_rt->Frame();
+      const double t = now();
+      LevelGame* game = LevelGame::existing();
+      if (game) {
+        // Near misses while the shot's arrow flies; those of earlier shots lie stuck where they
+        // ended, and before the release nothing flies.
+        if (t >= missFrom && m_stops < shots) {
+          std::optional<std::vector<eng::Transform*>> ropes;
+          for (Arrow* arrow : eng::FindObjectsOfType<Arrow>()) {
+            const auto* body = arrow->GetComponent<eng::Rigidbody2D>();
+            if (!body || body->velocity().Length() <= 1) continue;
+            if (!ropes) ropes = OpenRopes();
+            const eng::Vec2 at = arrow->transform().position();
+            for (const eng::Transform* rope : *ropes)
+              out.nearestMiss = std::min(out.nearestMiss, eng::Vec2::Distance(rope->position(), at));
           }
         }
-        if (game && out.started) {
-          // Only arrows in flight: those of the earlier shots lie stuck where they ended.
-          if (now >= missFrom)
-            for (Arrow* arrow : eng::FindObjectsOfType<Arrow>())
-              if (const auto* body = arrow->GetComponent<eng::Rigidbody2D>(); body && body->velocity().Length() > 1)
-                out.nearestMiss = std::min(out.nearestMiss, NearestRope(arrow->transform().position()));
-          out.state = game->STATUS();
-          out.rescued = out.captives - game->saveCountLeft();
-          if (out.state == LevelGame::GameState::Success || out.state == LevelGame::GameState::Fail) break;
-          if (shots == 0) break;
-          // A helper bowman's arrows fly after the shot that set him off has stopped.
-          if (stops >= shots && now >= stopAt + so.settleSeconds && !AnyArrowFlying() && !StageBusy()) break;
-        }
-        if (now >= until || (!out.started && now >= so.startCapSeconds)) break;
+        out.state = game->STATUS();
+        out.rescued = out.captives - game->saveCountLeft();
+        if (out.state == LevelGame::GameState::Success || out.state == LevelGame::GameState::Fail) break;
+        // Once the arrows stopped the shot is over when the stage is still, or after the settle
+        // time at the latest: a helper bowman's arrows fly after the shot that set him off has
+        // stopped, and knocked dynamite takes a moment to fall.
+        if (m_stops >= shots && t >= m_stopAt + kLeastSettle && !AnyArrowFlying() && !StageBusy() &&
+            (t >= m_stopAt + m_so.settleSeconds || StageStill()))
+          break;
       }
-      out.endedAt = engine.time().time;
-      out.marks = ReadMarks();
+      if (t >= until) break;
     }
-    rt.Shutdown();
+    out.endedAt = now();
+    out.lastStopAt = m_stopAt;
+    out.marks = ReadMarks();
+    return out;
   }
-  out.lastStopAt = stopAt;
-  return out;
+
+  // Plays on without input up to the frame before `t`, where the next press is due.
+  void AdvanceTo(double t) {
+    m_rt->SetScript({});
+    while (Running() && now() + kFrame < t - 1e-9) m_rt->Frame();
+  }
+
+ private:
+  bool Running() { return m_running && !m_rt->engine().quitRequested() && !m_rt->startSceneFailed(); }
+
+  const SolverOptions& m_so;
+  ScratchDir m_dir;
+  std::unique_ptr<Runtime> m_rt;
+  eng::EventSubscription m_stopSub;
+  bool m_running = false;
+  int m_stops = 0;
+  double m_stopAt = 0;
+  Outcome m_base;
+};
+
+// Runs `work` in a forked copy of this process and answers what it returned, or nothing when
+// the copy died. The copy ends with _exit: no destructor or buffered output of the parent runs
+// twice.
+std::optional<std::string> InFork(const std::function<std::string()>& work) {
+  std::fflush(nullptr);
+  int fds[2];
+  if (::pipe(fds) != 0) return std::nullopt;
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return std::nullopt;
+  }
+  if (pid == 0) {
+    ::close(fds[0]);
+    const std::string answer = work();
+    size_t done = 0;
+    while (done < answer.size()) {
+      const ssize_t n = ::write(fds[1], answer.data() + done, answer.size() - done);
+      if (n <= 0) ::_exit(1);
+      done += static_cast<size_t>(n);
+    }
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string answer;
+  char buf[65536];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    answer.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fds[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return answer;
 }
 
 // The grid, strongest draws first: a full draw flies flattest and is the likeliest straight hit.
@@ -223,6 +351,12 @@ std::vector<ScriptEvent> ShotEvents(const Shot& shot, double pressAt, const Solv
   return {{ScriptEvent::Kind::Press, press, so.pressX, so.pressY},
           {ScriptEvent::Kind::Move, move, x, y},
           {ScriptEvent::Kind::Release, release, 0, 0}};
+}
+
+double SolveResult::winningShare() const {
+  int tried = 0, winning = 0;
+  for (const StepFigure& f : steps) tried += f.tried, winning += f.winning;
+  return tried > 0 ? static_cast<double>(winning) / tried : 0.0;
 }
 
 std::string FormatInputScript(const std::vector<ScriptEvent>& events) {
@@ -266,15 +400,31 @@ std::vector<int> StageScenes() {
 
 namespace {
 
+using nlohmann::json;
+
+json MarksJson(const StageMarks& m) {
+  return {m.bowX, m.bowY, m.launchersFired, m.crates, m.dynamite, m.helpers, m.deadBirds};
+}
+StageMarks MarksFrom(const json& j) {
+  StageMarks m;
+  m.bowX = j.at(0), m.bowY = j.at(1), m.launchersFired = j.at(2), m.crates = j.at(3), m.dynamite = j.at(4);
+  m.helpers = j.at(5), m.deadBirds = j.at(6);
+  return m;
+}
+
 // The search over shots. Each shot is picked on the real stage as the earlier shots left it:
 // the first candidate that wins, else the one that frees the most captives, searched on
 // greedily. When no shot frees anybody, or freeing ones lead nowhere, the shots that changed
 // the stage in some other way are searched on in turn, one per distinct change, so a set-up
 // shot (teleporting the bow, firing a launcher, blowing crates) is kept when it leads to a win.
+//
+// The process that runs Solve for a node holds the session at that node; every candidate is
+// a fork of it, and going one shot deeper is a fork that plays the chosen shot and searches on
+// from there, handing its findings back.
 class Search {
  public:
-  Search(int stage, const SolverOptions& so, SolveResult& result, const Outcome& probe)
-      : m_stage(stage), m_so(so), m_result(result), m_probe(probe) {}
+  Search(const SolverOptions& so, SolveResult& result, const Outcome& probe, Session& session)
+      : m_so(so), m_result(result), m_probe(probe), m_session(session) {}
 
   struct Node {
     std::vector<ScriptEvent> prefix;
@@ -292,10 +442,24 @@ class Search {
     const auto key = std::make_pair(node.rescued, node.marks);
     if (auto it = m_visited.find(key); it != m_visited.end() && it->second <= shotNo) return false;
     m_visited[key] = shotNo;
+    m_session.AdvanceTo(MidFrame(node.nextPressAt));
     Pass pass;
-    for (const Shot& c : Candidates(m_so.angleStep, m_so.draws, m_so))
-      if (!Attempt(node, c, pass)) return m_result.won;
-    if (pass.best && Solve(Next(node, *pass.best))) return true;
+    pass.inGrid = true;
+    bool wonHere = false;
+    for (const Shot& c : Candidates(m_so.angleStep, m_so.draws, m_so)) {
+      const Step step = Attempt(node, c, pass);
+      if (step == Step::Stop) return false;
+      if (step == Step::Won) {
+        wonHere = true;
+        if (!m_so.measureWinningShare) break;
+      }
+    }
+    pass.inGrid = false;
+    if (wonHere) {
+      m_result.steps = {Figure(node, pass, LevelGame::GameState::Success, 0, {})};
+      return true;
+    }
+    if (pass.best && Descend(node, *pass.best, pass)) return true;
     if (!m_error.empty()) return false;
     if (TryChanges(node, pass)) return true;
     if (pass.best || !m_error.empty()) return false;
@@ -306,18 +470,22 @@ class Search {
     const auto seeds = std::vector<std::pair<float, Shot>>(
         pass.misses.begin(), pass.misses.begin() + std::min<std::ptrdiff_t>(m_so.refineSeeds, std::ssize(pass.misses)));
     const size_t changesBefore = pass.changes.size();
+    const auto finer = [&](const Shot& c) {
+      const Step step = Attempt(node, c, pass);
+      if (step == Step::Won) m_result.steps = {Figure(node, pass, LevelGame::GameState::Success, 0, {})};
+      return step == Step::Go;
+    };
     for (const auto& [miss, seed] : seeds) {
       for (float a = seed.angleDeg - m_so.angleStep; a <= seed.angleDeg + m_so.angleStep + 1e-3f && !pass.best;
            a += m_so.refineAngleStep) {
         if (a < m_so.minAngle - 1e-3f || a > m_so.maxAngle + 1e-3f) continue;
         for (float d : m_so.refineDraws)
-          if (!pass.best && std::abs(d - seed.draw) <= kRefineDrawReach && !Attempt(node, {a, d}, pass))
-            return m_result.won;
+          if (!pass.best && std::abs(d - seed.draw) <= kRefineDrawReach && !finer({a, d})) return m_result.won;
       }
     }
     for (const Shot& c : Candidates(m_so.refineAngleStep, m_so.refineDraws, m_so))
-      if (!pass.best && !Attempt(node, c, pass)) return m_result.won;
-    if (pass.best && Solve(Next(node, *pass.best))) return true;
+      if (!pass.best && !finer(c)) return m_result.won;
+    if (pass.best && Descend(node, *pass.best, pass)) return true;
     pass.changes.erase(pass.changes.begin(), pass.changes.begin() + static_cast<std::ptrdiff_t>(changesBefore));
     return TryChanges(node, pass);
   }
@@ -327,10 +495,18 @@ class Search {
   [[nodiscard]] int mostShots() const { return m_mostShots; }
 
  private:
+  enum class Step { Go, Won, Stop };
   struct Tried {
     Shot shot;
-    std::vector<ScriptEvent> script;
+    std::vector<ScriptEvent> script;  // the whole script up to and with this shot
+    std::vector<ScriptEvent> events;  // this shot's own
     Outcome outcome;
+  };
+  // What one coarse-grid shot did, for the winning share.
+  struct GridMark {
+    LevelGame::GameState state;
+    int rescued;
+    StageMarks marks;
   };
   struct Pass {
     std::optional<Tried> best;
@@ -338,7 +514,24 @@ class Search {
     std::vector<std::pair<float, Shot>> misses;
     std::set<std::pair<long, long>> tried;
     std::set<StageMarks> seenChanges;
+    bool inGrid = false;
+    std::vector<GridMark> grid;
   };
+
+  // The coarse grid's shots at this node that do what the solution's shot did: win, free as
+  // many captives, or change the stage the same way.
+  static StepFigure Figure(const Node& node, const Pass& pass, LevelGame::GameState state, int rescued,
+                           const StageMarks& marks) {
+    StepFigure f;
+    f.tried = static_cast<int>(pass.grid.size());
+    for (const GridMark& g : pass.grid) {
+      const bool same = state == LevelGame::GameState::Success ? g.state == LevelGame::GameState::Success
+                        : rescued > node.rescued                ? g.rescued >= rescued
+                                                                : g.rescued == node.rescued && g.marks == marks;
+      f.winning += same ? 1 : 0;
+    }
+    return f;
+  }
 
   Node Next(const Node& node, const Tried& t) const {
     Node n;
@@ -353,57 +546,123 @@ class Search {
     return n;
   }
 
+  // Searches on after `t` in a fork that plays it; what the fork found comes back.
+  bool Descend(const Node& node, const Tried& t, const Pass& pass) {
+    const Node next = Next(node, t);
+    const auto answer = InFork([&] {
+      const Outcome again = m_session.Play(t.events, 1, t.events.back().time, t.events.back().time + m_so.shotCapSeconds);
+      if (again.rescued != t.outcome.rescued || again.marks != t.outcome.marks)
+        m_error = fmt::format("a shot ({:.1f} deg, draw {:.2f}) did not repeat its outcome", t.shot.angleDeg,
+                              t.shot.draw);
+      else
+        Solve(next);
+      json visited = json::array();
+      for (const auto& [key, shotNo] : m_visited) visited.push_back({key.first, MarksJson(key.second), shotNo});
+      json steps = json::array();
+      for (const StepFigure& f : m_result.steps) steps.push_back({f.tried, f.winning});
+      json shots = json::array();
+      for (const Shot& s : m_result.shots) shots.push_back({s.angleDeg, s.draw});
+      return json{{"won", m_result.won},
+                  {"simulations", m_result.simulations},
+                  {"mostRescued", m_mostRescued},
+                  {"mostShots", m_mostShots},
+                  {"error", m_error},
+                  {"visited", visited},
+                  {"steps", steps},
+                  {"shots", shots},
+                  {"script", FormatInputScript(m_result.script)}}
+          .dump();
+    });
+    if (!answer) {
+      m_error = "a trial run of the search died (see the log)";
+      return false;
+    }
+    const json j = json::parse(*answer);
+    m_result.simulations = j.at("simulations");
+    m_mostRescued = std::max(m_mostRescued, j.at("mostRescued").get<int>());
+    m_mostShots = std::max(m_mostShots, j.at("mostShots").get<int>());
+    m_error = j.at("error");
+    for (const json& v : j.at("visited")) {
+      const auto key = std::make_pair(v.at(0).get<int>(), MarksFrom(v.at(1)));
+      const int shotNo = v.at(2);
+      if (auto it = m_visited.find(key); it == m_visited.end() || it->second > shotNo) m_visited[key] = shotNo;
+    }
+    if (!j.at("won").get<bool>()) return false;
+    m_result.won = true;
+    m_result.shots.clear();
+    for (const json& s : j.at("shots")) m_result.shots.push_back({s.at(0), s.at(1)});
+    auto script = ParseInputScript(j.at("script").get<std::string>(), "solver", &m_error);
+    if (!script) return false;
+    m_result.script = std::move(*script);
+    m_result.steps = {Figure(node, pass, t.outcome.state, t.outcome.rescued, t.outcome.marks)};
+    for (const json& f : j.at("steps")) m_result.steps.push_back({f.at(0), f.at(1)});
+    return true;
+  }
+
   bool TryChanges(const Node& node, Pass& pass) {
     int branches = 0;
     for (const Tried& t : pass.changes) {
       if (branches++ >= m_so.changeBranches || !m_error.empty()) break;
-      if (Solve(Next(node, t))) return true;
+      if (Descend(node, t, pass)) return true;
     }
     pass.changes.clear();
     return false;
   }
 
-  // Runs one candidate after the node's shots; false when the search must stop (won, or a
-  // broken script).
-  bool Attempt(const Node& node, const Shot& c, Pass& pass) {
-    if (!pass.tried.insert({std::lround(c.angleDeg * 100), std::lround(c.draw * 1000)}).second) return true;
-    if (m_result.simulations >= m_so.maxSimulations) return false;
+  // Runs one candidate after the node's shots in a fork of the session.
+  Step Attempt(const Node& node, const Shot& c, Pass& pass) {
+    if (!pass.tried.insert({std::lround(c.angleDeg * 100), std::lround(c.draw * 1000)}).second) return Step::Go;
+    if (m_result.simulations >= m_so.maxSimulations) return Step::Stop;
     const int shotNo = static_cast<int>(node.shots.size()) + 1;
-    std::vector<ScriptEvent> script = node.prefix;
     // A bow teleported to the right half aims back across the screen: the grid mirrored.
     const Shot aim = node.marks.bowX > 0 ? Shot{180 - c.angleDeg, c.draw} : c;
-    const auto events = ShotEvents(aim, node.nextPressAt, m_so);
-    script.insert(script.end(), events.begin(), events.end());
     // What autoplay feeds is the printed script: simulate exactly that.
-    auto parsed = ParseInputScript(FormatInputScript(script), "solver", &m_error);
-    if (!parsed) return false;
-    const Outcome o =
-        Trial(m_stage, *parsed, shotNo, events.back().time, events.back().time + m_so.shotCapSeconds, m_so);
+    auto events = ParseInputScript(FormatInputScript(ShotEvents(aim, node.nextPressAt, m_so)), "solver", &m_error);
+    if (!events) return Step::Stop;
+    const double release = events->back().time;
+    const auto bytes =
+        InFork([&] {
+          const Outcome o = m_session.Play(*events, 1, release, release + m_so.shotCapSeconds);
+          return std::string(reinterpret_cast<const char*>(&o), sizeof o);
+        });
+    if (!bytes || bytes->size() != sizeof(Outcome)) {
+      m_error = fmt::format("the trial run of a shot ({:.1f} deg, draw {:.2f}) died (see the log)", aim.angleDeg,
+                            aim.draw);
+      return Step::Stop;
+    }
+    Outcome o;
+    std::memcpy(&o, bytes->data(), sizeof o);
     ++m_result.simulations;
     m_mostRescued = std::max(m_mostRescued, o.rescued);
     m_mostShots = std::max(m_mostShots, shotNo);
+    if (pass.inGrid) pass.grid.push_back({o.state, o.rescued, o.marks});
+    std::vector<ScriptEvent> script = node.prefix;
+    script.insert(script.end(), events->begin(), events->end());
     if (o.state == LevelGame::GameState::Success) {
-      m_result.shots = node.shots;
-      m_result.shots.push_back(aim);
-      m_result.script = std::move(*parsed);
-      m_result.won = true;
-      return false;
+      if (!m_result.won) {
+        m_result.shots = node.shots;
+        m_result.shots.push_back(aim);
+        m_result.script = std::move(script);
+        m_result.won = true;
+      }
+      return Step::Won;
     }
-    if (o.state == LevelGame::GameState::Fail) return true;
+    if (o.state == LevelGame::GameState::Fail) return Step::Go;
     if (o.rescued > node.rescued) {
-      if (!pass.best || o.rescued > pass.best->outcome.rescued) pass.best = Tried{aim, std::move(*parsed), o};
+      if (!pass.best || o.rescued > pass.best->outcome.rescued)
+        pass.best = Tried{aim, std::move(script), std::move(*events), o};
     } else {
       if (o.marks != node.marks && pass.seenChanges.insert(o.marks).second)
-        pass.changes.push_back(Tried{aim, std::move(*parsed), o});
+        pass.changes.push_back(Tried{aim, std::move(script), std::move(*events), o});
       pass.misses.emplace_back(o.nearestMiss, c);
     }
-    return true;
+    return Step::Go;
   }
 
-  int m_stage;
   const SolverOptions& m_so;
   SolveResult& m_result;
   const Outcome& m_probe;
+  Session& m_session;
   std::string m_error;
   int m_mostRescued = 0;
   int m_mostShots = 0;
@@ -413,11 +672,28 @@ class Search {
 
 }  // namespace
 
+void WarmCaches() {
+  static bool warm = false;
+  if (warm) return;
+  warm = true;
+  std::error_code ec;
+  const std::filesystem::path art = eng::Resources::Root() / "art";
+  for (auto it = std::filesystem::recursive_directory_iterator(art, ec); !ec && it != decltype(it){}; it.increment(ec)) {
+    const auto& path = it->path();
+    if (path.extension() != ".svg" && path.extension() != ".png") continue;
+    (void)eng::Picture::Find(path.lexically_relative(art).replace_extension().generic_string());
+  }
+  for (const std::string& name : eng::SoundBank::clipNames())
+    if (auto clip = eng::AudioClip::Find(name)) (void)clip->length();
+}
+
 SolveResult SolveStage(int stage, const SolverOptions& options) {
   SolverOptions so = options;
   SolveResult result;
   result.stage = stage;
-  const Outcome probe = Trial(stage, {}, 0, 0, so.startCapSeconds, so);
+  WarmCaches();
+  Session session(stage, so);
+  const Outcome probe = session.WaitForPlay();
   ++result.simulations;
   if (!probe.started) {
     result.message = fmt::format("stage {} never started play within {} s (is there a scene \"Lv {}\"? see the log)",
@@ -429,22 +705,34 @@ SolveResult SolveStage(int stage, const SolverOptions& options) {
   result.captives = probe.captives;
   if (probe.dragToDraw > 0) so.dragToDraw = probe.dragToDraw;
 
-  Search search(stage, so, result, probe);
+  Search search(so, result, probe, session);
   Search::Node root;
   root.nextPressAt = probe.playStartsAt + kFrame;
   root.marks = probe.marks;
-  if (search.Solve(root)) return result;
-  if (!search.error().empty())
+  if (search.Solve(root)) {
+    // The forks stand for fresh runs; one fresh run of the whole script holds them to it.
+    Session check(stage, so);
+    check.WaitForPlay();
+    const double end = result.script.back().time;
+    const Outcome replay = check.Play(result.script, static_cast<int>(result.shots.size()), end, end + so.shotCapSeconds);
+    ++result.simulations;
+    if (replay.state == LevelGame::GameState::Success) return result;
+    result.won = false;
+    result.message = fmt::format("stage {}: the shots found in the search do not win when the script is played afresh",
+                                 stage);
+  } else if (!search.error().empty()) {
     result.message = search.error();
-  else if (search.mostRescued() == 0)
+  } else if (search.mostRescued() == 0) {
     result.message = fmt::format("no shot of the grid frees a captive of stage {}", stage);
-  else
+  } else {
     result.message = fmt::format("stage {}: at most {} of {} captives freed within {} arrows", stage,
                                  search.mostRescued(), probe.captives, probe.arrows);
+  }
   if (result.simulations >= so.maxSimulations)
     result.message += fmt::format(" (stopped after {} trial runs)", result.simulations);
   result.shots.clear();
   result.script.clear();
+  result.steps.clear();
   return result;
 }
 

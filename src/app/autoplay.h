@@ -1,9 +1,10 @@
 #pragma once
-// The stage solver behind --autoplay and tools/solver: it tries shots on the real stage in
-// headless runs, each one started afresh and fed its input through the normal input path, and
-// keeps a sequence of shots that frees every captive within the stage's arrows. Shots that
-// free nobody but change the stage (the bow teleported, a launcher fired, crates or dynamite
-// blown, a helper set off, a bird shot down) are kept when the search goes on to a win.
+// The stage solver behind --autoplay and tools/solver: it tries shots on the real stage in a
+// headless run, feeding each its input through the normal input path. The run is held at the
+// moment before a shot and forked for every candidate, so no trial replays the start-up or the
+// earlier shots; the sequence found is played once more afresh before it counts as a win.
+// Shots that free nobody but change the stage (the bow teleported, a launcher fired, crates or
+// dynamite blown, a helper set off, a bird shot down) are kept when the search goes on to a win.
 //
 //   auto result = tav::app::SolveStage(1);
 //   if (result.won) std::cout << tav::app::FormatInputScript(result.script);
@@ -35,18 +36,31 @@ struct SolverOptions {
   // and a cap on the trial runs of one solve.
   int changeBranches = 3;
   int maxSimulations = 3000;
+  // Play out the rest of the coarse grid where a shot of it wins, for the winning share (costs
+  // at most one grid of trials).
+  bool measureWinningShare = true;
   // Where the drag starts, in reference pixels (1280 × 720, origin top left): clear of the
   // level game's buttons.
   float pressX = 700, pressY = 300;
   // Draw per unit of normalised drag; the solver reads the stage's bow and sets it.
   float dragToDraw = 4.5f;
-  // A shot is over once its arrow stopped and this much more time passed, or at the cap.
+  // A shot is over once its arrows stopped and the stage is still, at the latest this much
+  // later, or at the cap.
   double settleSeconds = 0.6, shotCapSeconds = 6;
   // Seconds to wait for play to start.
   double startCapSeconds = 15;
   // The player's progress to play with (prefs.db is copied into every trial run); empty: a
   // new player.
   std::filesystem::path seedDataDir;
+};
+
+/// The winning share at one step of a solution: of the `tried` shots of the coarse grid fired
+/// from where the solution's earlier shots left the stage, `winning` did what the solution's
+/// own shot did there (won the stage; freed at least as many captives; or, for a set-up shot,
+/// changed the stage the same way and freed nobody).
+struct StepFigure {
+  int tried = 0;
+  int winning = 0;
 };
 
 struct SolveResult {
@@ -59,9 +73,18 @@ struct SolveResult {
   std::vector<ScriptEvent> script;
   double playStartsAt = 0;  // game seconds at which the stage first takes input
   int simulations = 0;      // trial runs made
+  std::vector<StepFigure> steps;  // one per shot of `shots`
+
+  /// The difficulty figure: winning shots over tried shots, summed over the steps (0 … 1).
+  [[nodiscard]] double winningShare() const;
 };
 
 [[nodiscard]] SolveResult SolveStage(int stage, const SolverOptions& options = {});
+
+/// Loads every picture and sound into this process's caches, once: the solver's forked trials
+/// then find them there instead of each loading them again. SolveStage calls it; a program that
+/// forks workers calls it before it does.
+void WarmCaches();
 
 /// Press, drag and release for one shot, pressed at the first frame from `pressAt` on.
 [[nodiscard]] std::vector<ScriptEvent> ShotEvents(const Shot& shot, double pressAt, const SolverOptions& options);

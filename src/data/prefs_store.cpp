@@ -34,6 +34,7 @@ eng::SettingsStore& PrefsStore::Get() {
   eng::SettingsStore::Options options;
   options.readOnly = h.readOnly;
   options.durable = !eng::Paths::scratchData();
+  options.inMemory = eng::Paths::scratchData();
   if (!h.store.Open(File(), options)) {
     if (!h.readOnly)
       eng::log::error("# settings store {} could not be opened: progress is neither read nor saved this run",

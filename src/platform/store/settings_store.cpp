@@ -149,6 +149,7 @@ struct SettingsStore::Impl {
   int Each(const char* sql, const std::function<void(sqlite3_stmt*)>& row) const;
 
   OpenOutcome TryOpen(const Options& options, std::string& why);
+  bool LoadIntoMemory(std::string& why);
   OpenOutcome CheckContent(std::string& why, bool& fresh) const;
   OpenOutcome PrepareQueries(std::string& why);
   bool CreateTable(std::string& why) const;
@@ -182,10 +183,11 @@ int SettingsStore::Impl::Each(const char* sql, const std::function<void(sqlite3_
 OpenOutcome SettingsStore::Impl::TryOpen(const Options& options, std::string& why) {
   readOnly = options.readOnly;
   const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(options.inMemory ? ":memory:" : path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
     why = Error();
     return OpenOutcome::Failed;
   }
+  if (options.inMemory && !LoadIntoMemory(why)) return OpenOutcome::Damaged;
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, static_cast<int>(options.busyTimeout.count()));
 
@@ -204,6 +206,10 @@ OpenOutcome SettingsStore::Impl::TryOpen(const Options& options, std::string& wh
       why = "the file holds no settings";
       return OpenOutcome::Failed;
     }
+    return PrepareQueries(why);
+  }
+  if (options.inMemory) {
+    if (fresh && !CreateTable(why)) return OpenOutcome::Failed;
     return PrepareQueries(why);
   }
   // Both settings belong to the connection (WAL also to the file), so they are set on every
@@ -225,6 +231,22 @@ OpenOutcome SettingsStore::Impl::TryOpen(const Options& options, std::string& wh
   }
   if (fresh && !CreateTable(why)) return OpenOutcome::Failed;
   return PrepareQueries(why);
+}
+
+// Copies the file, when there is one, into the open in-memory database.
+bool SettingsStore::Impl::LoadIntoMemory(std::string& why) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return true;
+  sqlite3* file = nullptr;
+  bool ok = sqlite3_open_v2(path.c_str(), &file, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+  if (ok) {
+    sqlite3_backup* copy = sqlite3_backup_init(db, "main", file, "main");
+    ok = copy && sqlite3_backup_step(copy, -1) == SQLITE_DONE;
+    ok = sqlite3_backup_finish(copy) == SQLITE_OK && ok;
+  }
+  if (!ok) why = file ? sqlite3_errmsg(file) : "out of memory";
+  sqlite3_close(file);
+  return ok;
 }
 
 OpenOutcome SettingsStore::Impl::PrepareQueries(std::string& why) {

@@ -35,6 +35,9 @@ class SettingsStore {
     bool readOnly = false;
     // False for throw-away stores: writes are not forced to the disk (no fsync).
     bool durable = true;
+    // The store lives in memory, loaded from `file` when it exists, and nothing is written
+    // back: a process forked from it (the stage solver's trials) changes only its own copy.
+    bool inMemory = false;
   };
 
   // One row as stored, for the command-line inspector. `type` is the stored type text and
