@@ -10,11 +10,11 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <memory>
-#include <type_traits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
+#include <type_traits>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -23,13 +23,13 @@
 #include "level/bow_control.h"
 #include "level/level_game.h"
 #include "level/victim.h"
-#include "platform/core/game_object.h"
-#include "platform/core/log.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/sound_bank.h"
+#include "platform/core/game_object.h"
+#include "platform/core/log.h"
 #include "platform/core/resources.h"
-#include "platform/render/picture.h"
 #include "platform/physics/rigidbody2d.h"
+#include "platform/render/picture.h"
 #include "stage/animals.h"
 #include "stage/arrow_helpers.h"
 #include "stage/explosives.h"
@@ -48,6 +48,8 @@ constexpr double kReloadMargin = 0.25;
 // captive moves faster than these (units/s, degrees/s), or the settle time is over.
 constexpr double kLeastSettle = 0.15;
 constexpr float kStillSpeed = 0.3f, kStillSpin = 20;
+// The end of a shot is looked for every few frames: each look walks the whole stage.
+constexpr int kLookEvery = 3;
 // The finer search around a near miss tries draws this close to the miss's own.
 constexpr float kRefineDrawReach = 0.13f;
 
@@ -232,6 +234,7 @@ class Session {
   Outcome Play(std::vector<ScriptEvent> events, int shots, double missFrom, double until) {
     Outcome out = m_base;
     m_stops = 0;
+    int sinceLook = kLookEvery;
     m_rt->SetScript(std::move(events));
     while (Running()) {
       m_rt->Frame();
@@ -257,9 +260,10 @@ class Session {
         // Once the arrows stopped the shot is over when the stage is still, or after the settle
         // time at the latest: a helper bowman's arrows fly after the shot that set him off has
         // stopped, and knocked dynamite takes a moment to fall.
-        if (m_stops >= shots && t >= m_stopAt + kLeastSettle && !AnyArrowFlying() && !StageBusy() &&
-            (t >= m_stopAt + m_so.settleSeconds || StageStill()))
-          break;
+        if (m_stops >= shots && t >= m_stopAt + kLeastSettle && ++sinceLook >= kLookEvery) {
+          sinceLook = 0;
+          if (!AnyArrowFlying() && !StageBusy() && (t >= m_stopAt + m_so.settleSeconds || StageStill())) break;
+        }
       }
       if (t >= until) break;
     }
@@ -456,7 +460,7 @@ class Search {
     }
     pass.inGrid = false;
     if (wonHere) {
-      m_result.steps = {Figure(node, pass, LevelGame::GameState::Success, 0, {})};
+      m_result.steps = {Figure(node, pass, LevelGame::GameState::Success, 0, {}, true)};
       return true;
     }
     if (pass.best && Descend(node, *pass.best, pass)) return true;
@@ -472,7 +476,7 @@ class Search {
     const size_t changesBefore = pass.changes.size();
     const auto finer = [&](const Shot& c) {
       const Step step = Attempt(node, c, pass);
-      if (step == Step::Won) m_result.steps = {Figure(node, pass, LevelGame::GameState::Success, 0, {})};
+      if (step == Step::Won) m_result.steps = {Figure(node, pass, LevelGame::GameState::Success, 0, {}, false)};
       return step == Step::Go;
     };
     for (const auto& [miss, seed] : seeds) {
@@ -501,6 +505,7 @@ class Search {
     std::vector<ScriptEvent> script;  // the whole script up to and with this shot
     std::vector<ScriptEvent> events;  // this shot's own
     Outcome outcome;
+    bool onGrid = false;  // a shot of the coarse grid
   };
   // What one coarse-grid shot did, for the winning share.
   struct GridMark {
@@ -519,15 +524,17 @@ class Search {
   };
 
   // The coarse grid's shots at this node that do what the solution's shot did: win, free as
-  // many captives, or change the stage the same way.
+  // many captives, or change the stage the same way. A solution's shot off the grid (found by
+  // the finer search) is one more tried shot, and a winning one.
   static StepFigure Figure(const Node& node, const Pass& pass, LevelGame::GameState state, int rescued,
-                           const StageMarks& marks) {
+                           const StageMarks& marks, bool onGrid) {
     StepFigure f;
-    f.tried = static_cast<int>(pass.grid.size());
+    f.tried = static_cast<int>(pass.grid.size()) + (onGrid ? 0 : 1);
+    f.winning = onGrid ? 0 : 1;
     for (const GridMark& g : pass.grid) {
       const bool same = state == LevelGame::GameState::Success ? g.state == LevelGame::GameState::Success
-                        : rescued > node.rescued                ? g.rescued >= rescued
-                                                                : g.rescued == node.rescued && g.marks == marks;
+                        : rescued > node.rescued               ? g.rescued >= rescued
+                                                               : g.rescued == node.rescued && g.marks == marks;
       f.winning += same ? 1 : 0;
     }
     return f;
@@ -550,10 +557,11 @@ class Search {
   bool Descend(const Node& node, const Tried& t, const Pass& pass) {
     const Node next = Next(node, t);
     const auto answer = InFork([&] {
-      const Outcome again = m_session.Play(t.events, 1, t.events.back().time, t.events.back().time + m_so.shotCapSeconds);
+      const Outcome again =
+          m_session.Play(t.events, 1, t.events.back().time, t.events.back().time + m_so.shotCapSeconds);
       if (again.rescued != t.outcome.rescued || again.marks != t.outcome.marks)
-        m_error = fmt::format("a shot ({:.1f} deg, draw {:.2f}) did not repeat its outcome", t.shot.angleDeg,
-                              t.shot.draw);
+        m_error =
+            fmt::format("a shot ({:.1f} deg, draw {:.2f}) did not repeat its outcome", t.shot.angleDeg, t.shot.draw);
       else
         Solve(next);
       json visited = json::array();
@@ -594,7 +602,7 @@ class Search {
     auto script = ParseInputScript(j.at("script").get<std::string>(), "solver", &m_error);
     if (!script) return false;
     m_result.script = std::move(*script);
-    m_result.steps = {Figure(node, pass, t.outcome.state, t.outcome.rescued, t.outcome.marks)};
+    m_result.steps = {Figure(node, pass, t.outcome.state, t.outcome.rescued, t.outcome.marks, t.onGrid)};
     for (const json& f : j.at("steps")) m_result.steps.push_back({f.at(0), f.at(1)});
     return true;
   }
@@ -620,14 +628,13 @@ class Search {
     auto events = ParseInputScript(FormatInputScript(ShotEvents(aim, node.nextPressAt, m_so)), "solver", &m_error);
     if (!events) return Step::Stop;
     const double release = events->back().time;
-    const auto bytes =
-        InFork([&] {
-          const Outcome o = m_session.Play(*events, 1, release, release + m_so.shotCapSeconds);
-          return std::string(reinterpret_cast<const char*>(&o), sizeof o);
-        });
+    const auto bytes = InFork([&] {
+      const Outcome o = m_session.Play(*events, 1, release, release + m_so.shotCapSeconds);
+      return std::string(reinterpret_cast<const char*>(&o), sizeof o);
+    });
     if (!bytes || bytes->size() != sizeof(Outcome)) {
-      m_error = fmt::format("the trial run of a shot ({:.1f} deg, draw {:.2f}) died (see the log)", aim.angleDeg,
-                            aim.draw);
+      m_error =
+          fmt::format("the trial run of a shot ({:.1f} deg, draw {:.2f}) died (see the log)", aim.angleDeg, aim.draw);
       return Step::Stop;
     }
     Outcome o;
@@ -650,10 +657,10 @@ class Search {
     if (o.state == LevelGame::GameState::Fail) return Step::Go;
     if (o.rescued > node.rescued) {
       if (!pass.best || o.rescued > pass.best->outcome.rescued)
-        pass.best = Tried{aim, std::move(script), std::move(*events), o};
+        pass.best = Tried{aim, std::move(script), std::move(*events), o, pass.inGrid};
     } else {
       if (o.marks != node.marks && pass.seenChanges.insert(o.marks).second)
-        pass.changes.push_back(Tried{aim, std::move(script), std::move(*events), o});
+        pass.changes.push_back(Tried{aim, std::move(script), std::move(*events), o, pass.inGrid});
       pass.misses.emplace_back(o.nearestMiss, c);
     }
     return Step::Go;
@@ -678,7 +685,8 @@ void WarmCaches() {
   warm = true;
   std::error_code ec;
   const std::filesystem::path art = eng::Resources::Root() / "art";
-  for (auto it = std::filesystem::recursive_directory_iterator(art, ec); !ec && it != decltype(it){}; it.increment(ec)) {
+  for (auto it = std::filesystem::recursive_directory_iterator(art, ec); !ec && it != decltype(it){};
+       it.increment(ec)) {
     const auto& path = it->path();
     if (path.extension() != ".svg" && path.extension() != ".png") continue;
     (void)eng::Picture::Find(path.lexically_relative(art).replace_extension().generic_string());
@@ -714,12 +722,13 @@ SolveResult SolveStage(int stage, const SolverOptions& options) {
     Session check(stage, so);
     check.WaitForPlay();
     const double end = result.script.back().time;
-    const Outcome replay = check.Play(result.script, static_cast<int>(result.shots.size()), end, end + so.shotCapSeconds);
+    const Outcome replay =
+        check.Play(result.script, static_cast<int>(result.shots.size()), end, end + so.shotCapSeconds);
     ++result.simulations;
     if (replay.state == LevelGame::GameState::Success) return result;
     result.won = false;
-    result.message = fmt::format("stage {}: the shots found in the search do not win when the script is played afresh",
-                                 stage);
+    result.message =
+        fmt::format("stage {}: the shots found in the search do not win when the script is played afresh", stage);
   } else if (!search.error().empty()) {
     result.message = search.error();
   } else if (search.mostRescued() == 0) {

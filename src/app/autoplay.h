@@ -57,7 +57,8 @@ struct SolverOptions {
 /// The winning share at one step of a solution: of the `tried` shots of the coarse grid fired
 /// from where the solution's earlier shots left the stage, `winning` did what the solution's
 /// own shot did there (won the stage; freed at least as many captives; or, for a set-up shot,
-/// changed the stage the same way and freed nobody).
+/// changed the stage the same way and freed nobody). A solution's shot that is not on the
+/// coarse grid (the finer search found it) counts as one more tried shot, a winning one.
 struct StepFigure {
   int tried = 0;
   int winning = 0;
@@ -71,8 +72,8 @@ struct SolveResult {
   int captives = 0;         // captives to free
   std::vector<Shot> shots;  // the fewest found; shots.size() is the arrows needed
   std::vector<ScriptEvent> script;
-  double playStartsAt = 0;  // game seconds at which the stage first takes input
-  int simulations = 0;      // trial runs made
+  double playStartsAt = 0;        // game seconds at which the stage first takes input
+  int simulations = 0;            // trial runs made
   std::vector<StepFigure> steps;  // one per shot of `shots`
 
   /// The difficulty figure: winning shots over tried shots, summed over the steps (0 … 1).

@@ -120,8 +120,8 @@ TEST_P(StageTest, IsWonWithTheFirstBowWithinItsArrows) {
 // next shot, the farther captive goes first (stage 10).
 INSTANTIATE_TEST_SUITE_P(Stages, StageTest,
                          ::testing::Values(StageCase{2, {{11.0f, 0.55f, 1}, {44.0f, 0.31f, 1}}},
-                                           StageCase{3, {{19.0f, 0.55f, 1}}}, StageCase{4, {{26.0f, 0.37f, 1}}},
-                                           StageCase{5, {{18.0f, 0.55f, 1}}}, StageCase{6, {{12.0f, 0.55f, 1}}},
+                                           StageCase{3, {{24.0f, 0.55f, 1}}}, StageCase{4, {{26.0f, 0.37f, 1}}},
+                                           StageCase{5, {{23.5f, 0.55f, 1}}}, StageCase{6, {{12.0f, 0.55f, 1}}},
                                            StageCase{7, {{13.0f, 0.55f, 1}, {35.0f, 0.39f, 1}}},
                                            StageCase{8, {{30.0f, 0.33f, 1}}},
                                            StageCase{9, {{8.0f, 0.55f, 1}, {41.0f, 0.35f, 1}, {37.0f, 0.31f, 1}}},

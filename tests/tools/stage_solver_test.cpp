@@ -10,7 +10,6 @@
 #include <functional>
 #include <future>
 #include <iostream>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -133,17 +132,6 @@ TEST(StageSolverTest, TheScriptOfAShotReadsBackAndDragsTheBowsWay) {
   EXPECT_NEAR(std::atan2(ny, nx) * 180 / 3.14159265f, 30, 1e-3);
 }
 
-TEST(StageSolverTest, AStageThatDoesNotExistIsNotWon) {
-  tav::test::TempDir seed;
-  tav::app::SolverOptions so;
-  so.startCapSeconds = 3;
-  so.seedDataDir = seed.path();
-  const auto r = tav::app::SolveStage(89, so);
-  EXPECT_FALSE(r.won);
-  EXPECT_TRUE(r.script.empty());
-  EXPECT_NE(r.message.find("stage 89"), std::string::npos) << r.message;
-}
-
 // Stages made for the test in a copy of the resources: the shipped stage 1 with its captive
 // moved or a second one added.
 class MadeStageTest : public ::testing::Test {
@@ -172,10 +160,26 @@ class MadeStageTest : public ::testing::Test {
     std::ofstream(m_res.path() / "scenes" / ("Lv " + std::to_string(stage) + ".json")) << scene.dump(1);
   }
 
+  void RemoveStage(int stage) {
+    std::filesystem::remove(m_res.path() / "scenes" / ("Lv " + std::to_string(stage) + ".json"));
+  }
+
  private:
   std::filesystem::path m_oldRoot;
   tav::test::TempDir m_res;
 };
+
+TEST_F(MadeStageTest, AStageThatDoesNotExistIsNotWon) {
+  RemoveStage(89);
+  tav::test::TempDir seed;
+  tav::app::SolverOptions so;
+  so.startCapSeconds = 3;
+  so.seedDataDir = seed.path();
+  const auto r = tav::app::SolveStage(89, so);
+  EXPECT_FALSE(r.won);
+  EXPECT_TRUE(r.script.empty());
+  EXPECT_NE(r.message.find("stage 89"), std::string::npos) << r.message;
+}
 
 TEST_F(MadeStageTest, CaptivesOnBothSidesOfTheBowTakeTwoShots) {
   // No arrow flies both left and right of the bow.
@@ -253,13 +257,6 @@ int ArrowsOf(int stage) {
 // afterwards say whether the stage was won. The same pass plays each stage with the script of
 // the stage before it, which must not win: a stage that falls to the last one's shots adds
 // nothing to the game.
-//
-// Stages 3 and 5 still fall to the shots of stages 2 and 4: their captives hang close to where
-// one of the stage before hangs, and the wind of stage 5 does not carry the arrow off it. They are listed until they
-// are redesigned, and the list is held to the truth: a listed stage that the script before it no longer wins fails the
-// test too.
-const std::set<int> kWonByTheStageBefore = {3, 5};
-
 TEST(AutoplayBinaryTest, EveryStageIsWonByItsCommittedScriptAndNotByTheOneBefore) {
   const std::vector<int> stages = tav::app::StageScenes();
   ASSERT_FALSE(stages.empty()) << "no \"Lv N\" scene under resources/scenes";
@@ -328,9 +325,6 @@ TEST(AutoplayBinaryTest, EveryStageIsWonByItsCommittedScriptAndNotByTheOneBefore
           << "stage " << p.stage << " is not won by " << scriptOf(p.stage) << " (stars stored: " << p.stars
           << "); if the stage changed on purpose, make a new script with "
           << "`scripts/solutions " << p.stage << "` and commit it";
-    } else if (kWonByTheStageBefore.contains(p.stage)) {
-      EXPECT_GE(p.stars, 1) << "stage " << p.stage << " is no longer won by the script of stage " << p.scriptStage
-                            << ": take it off kWonByTheStageBefore";
     } else {
       EXPECT_EQ(p.stars, 0) << "stage " << p.stage << " is won by the winning script of stage " << p.scriptStage
                             << ": make it ask for other shots";

@@ -99,8 +99,9 @@ std::vector<json> SolveAll(const std::vector<int>& stages, const tav::app::Solve
     std::ifstream in(fileOf(i));
     results[i] = json::parse(in, nullptr, false);
     if (results[i].is_discarded())
-      results[i] = {{"stage", stages[i]}, {"won", false}, {"message", "its worker process died"}, {"simulations", 0},
-                    {"seconds", 0.0}, {"allowed", 0}, {"captives", 0}, {"tried", 0}, {"winning", 0}};
+      results[i] = {{"stage", stages[i]}, {"won", false},   {"message", "its worker process died"},
+                    {"simulations", 0},   {"seconds", 0.0}, {"allowed", 0},
+                    {"captives", 0},      {"tried", 0},     {"winning", 0}};
     std::remove(fileOf(i).c_str());
   }
   ::rmdir(work);
@@ -117,6 +118,12 @@ int Usage(bool asked) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Every forked trial would resolve the lazily bound library calls it makes afresh, each
+  // resolution copying a page of the tables; bound once at start they are shared by all.
+  if (!std::getenv("LD_BIND_NOW")) {
+    ::setenv("LD_BIND_NOW", "1", 1);
+    ::execv("/proc/self/exe", argv);  // on failure, go on lazily bound
+  }
   std::vector<int> stages;
   tav::app::SolverOptions so;
   so.measureWinningShare = false;
@@ -175,8 +182,8 @@ int main(int argc, char** argv) {
     const double secs = r.at("seconds");
     if (!r.at("won").get<bool>()) {
       ++unsolved;
-      std::printf("# stage %d: NOT WON (%s); %d trial runs, %.1f s\n", stage, r.at("message").get<std::string>().c_str(),
-                  r.at("simulations").get<int>(), secs);
+      std::printf("# stage %d: NOT WON (%s); %d trial runs, %.1f s\n", stage,
+                  r.at("message").get<std::string>().c_str(), r.at("simulations").get<int>(), secs);
     } else {
       std::printf("# stage %d: won with %zu of %d arrows (fewest found); %d trial runs, %.1f s", stage,
                   r.at("shots").size(), r.at("allowed").get<int>(), r.at("simulations").get<int>(), secs);
@@ -198,7 +205,8 @@ int main(int argc, char** argv) {
   std::printf("# %zu stages, %d not won; %.1f s with %d worker process(es)\n", results.size(), unsolved, wall, jobs);
   if (table) {
     std::string error;
-    if (!tav::tools::WriteStageTable(tableFile, rows, &error) || !tav::tools::WriteDifficultyPlot(plotFile, rows, &error)) {
+    if (!tav::tools::WriteStageTable(tableFile, rows, &error) ||
+        !tav::tools::WriteDifficultyPlot(plotFile, rows, &error)) {
       std::fprintf(stderr, "tavrin_solver: %s\n", error.c_str());
       return 1;
     }

@@ -135,9 +135,10 @@ bool WriteDifficultyPlot(const std::filesystem::path& svg, const std::vector<Sta
   }
   // Pages of the stage panel, 15 stages each.
   for (int page = 15; page < last; page += 15)
-    s += fmt::format("<line x1=\"{0:.1f}\" y1=\"{1:.1f}\" x2=\"{0:.1f}\" y2=\"{2:.1f}\" stroke=\"#c9c2b0\" "
-                     "stroke-dasharray=\"4 4\"/>\n",
-                     x(page + 0.5), y(1), y(0));
+    s += fmt::format(
+        "<line x1=\"{0:.1f}\" y1=\"{1:.1f}\" x2=\"{0:.1f}\" y2=\"{2:.1f}\" stroke=\"#c9c2b0\" "
+        "stroke-dasharray=\"4 4\"/>\n",
+        x(page + 0.5), y(1), y(0));
   s += fmt::format("<line x1=\"{0:.1f}\" y1=\"{1:.1f}\" x2=\"{2:.1f}\" y2=\"{1:.1f}\" stroke=\"#555\"/>\n", kLeft, y(0),
                    kW - kRight);
   s += fmt::format("<text x=\"{:.1f}\" y=\"{:.1f}\" text-anchor=\"middle\" fill=\"#333\">stage</text>\n",

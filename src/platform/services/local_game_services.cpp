@@ -141,8 +141,7 @@ struct LocalGameServices::Impl {
   Opened TryOpen() {
     // A throw-away data folder (solver trials, which fork) keeps its boards in memory.
     const std::string file = Paths::scratchData() ? ":memory:" : settings.database.string();
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
       return Opened::Failed;
     }
     sqlite3_extended_result_codes(db, 1);
