@@ -47,8 +47,10 @@ std::string Share(const StageRow& r) {
 std::string Mechanics(const StageFacts& f) {
   std::string out;
   const auto add = [&](const std::string& part) { out += (out.empty() ? "" : ", ") + part; };
-  if (f.wind != 0) add(fmt::format("wind {:g}", f.wind));
-  for (const auto& [name, count] : f.templates) add(count > 1 ? fmt::format("{} ×{}", name, count) : name);
+  if (f.wind != 0) add(f.wind < 0 ? fmt::format("wind −{:g}", -f.wind) : fmt::format("wind {:g}", f.wind));
+  // Every stage hangs its captives from beams on posts: those say nothing of the stage.
+  for (const auto& [name, count] : f.templates)
+    if (name != "Beam" && name != "Post") add(count > 1 ? fmt::format("{} ×{}", name, count) : name);
   return out.empty() ? "—" : out;
 }
 
@@ -112,8 +114,18 @@ bool WriteDifficultyPlot(const std::filesystem::path& svg, const std::vector<Sta
   int last = 90;
   for (const StageRow& r : rows) last = std::max(last, r.stage);
   const double plotW = kW - kLeft - kRight, plotH = kH - kTop - kBottom;
+  // The axis reaches just above the largest share, so that the hard stages near zero stay apart.
+  double most = 0;
+  for (const StageRow& r : rows)
+    if (r.won && r.tried > 0) most = std::max(most, double(r.winning) / r.tried);
+  double top = 1;
+  for (const double t : {0.1, 0.2, 0.4, 0.6, 0.8})
+    if (most <= t) {
+      top = t;
+      break;
+    }
   const auto x = [&](double stage) { return kLeft + (stage - 1) / (last - 1) * plotW; };
-  const auto y = [&](double share) { return kTop + (1 - share) * plotH; };
+  const auto y = [&](double share) { return kTop + (1 - share / top) * plotH; };
   std::string s = fmt::format(
       "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 {0} {1}\" width=\"{0}\" height=\"{1}\" "
       "font-family=\"sans-serif\" font-size=\"12\">\n"
@@ -121,11 +133,12 @@ bool WriteDifficultyPlot(const std::filesystem::path& svg, const std::vector<Sta
       "<text x=\"{2}\" y=\"24\" font-size=\"16\" fill=\"#333\">Difficulty along the stages: the share of the "
       "solver's tried shots that win (lower is harder)</text>\n",
       kW, kH, kLeft);
-  for (int pct = 0; pct <= 100; pct += 25) {
+  for (int i = 0; i <= 4; ++i) {
+    const double share = top * i / 4;
     s += fmt::format("<line x1=\"{:.1f}\" y1=\"{:.1f}\" x2=\"{:.1f}\" y2=\"{:.1f}\" stroke=\"#ddd\"/>\n", kLeft,
-                     y(pct / 100.0), kW - kRight, y(pct / 100.0));
-    s += fmt::format("<text x=\"{:.1f}\" y=\"{:.1f}\" text-anchor=\"end\" fill=\"#555\">{} %</text>\n", kLeft - 8,
-                     y(pct / 100.0) + 4, pct);
+                     y(share), kW - kRight, y(share));
+    s += fmt::format("<text x=\"{:.1f}\" y=\"{:.1f}\" text-anchor=\"end\" fill=\"#555\">{:g} %</text>\n", kLeft - 8,
+                     y(share) + 4, share * 100);
   }
   for (int stage = 1; stage <= last; stage += (stage == 1 ? 4 : 5)) {
     s += fmt::format("<line x1=\"{0:.1f}\" y1=\"{1:.1f}\" x2=\"{0:.1f}\" y2=\"{2:.1f}\" stroke=\"#999\"/>\n", x(stage),
