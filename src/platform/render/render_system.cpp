@@ -226,17 +226,20 @@ void RenderSystem::DrawCamera(const Camera::View& view, int mask, bool ui) {
 
 void RenderSystem::UpdateVisibility() {
   const Camera* stage[8];
+  Rect view[8];
   int n = 0;
   for (Camera* c : m_cameras)
-    if (n < 8 && !c->isUI && Camera::Usable(c)) stage[n++] = c;
+    if (n < 8 && !c->isUI && Camera::Usable(c)) {
+      view[n] = c->viewRect();
+      stage[n++] = c;
+    }
   if (n == 0) return;  // nothing can be seen, and nothing has left the view either
   std::vector<std::pair<ObjectRef, bool>> changes;
   for (Renderer2D* r : m_renderers) {
     if (!Live(r)) continue;
     const Rect b = r->worldBounds();
     bool seen = false;
-    for (int i = 0; i < n && !seen; ++i)
-      seen = stage[i]->SeesLayer(r->gameObject()->layer()) && Overlaps(b, stage[i]->viewRect());
+    for (int i = 0; i < n && !seen; ++i) seen = stage[i]->SeesLayer(r->gameObject()->layer()) && Overlaps(b, view[i]);
     if (seen != r->m_visible) {
       if (UnderOverlay(r->gameObject())) continue;
       r->m_visible = seen;
