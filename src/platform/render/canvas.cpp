@@ -2,8 +2,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <thread>
 
 namespace eng {
 namespace {
@@ -103,9 +107,89 @@ struct Canvas::Op {
   DrawKey key;
 };
 
+// Workers that rasterise pictures (and mirror them) while frames go on; textures are made from
+// the results on the drawing thread.
+class Canvas::RasterJobs {
+ public:
+  RasterJobs() {
+    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < std::min(4u, cores - 1); ++i) m_threads.emplace_back([this] { Work(); });
+  }
+  ~RasterJobs() {
+    {
+      const std::lock_guard lock(m_mutex);
+      m_stop = true;
+    }
+    m_wake.notify_all();
+    for (auto& t : m_threads) t.join();
+    for (auto& [key, job] : m_jobs)
+      if (job.result) SDL_FreeSurface(job.result);
+  }
+  RasterJobs(const RasterJobs&) = delete;
+  RasterJobs& operator=(const RasterJobs&) = delete;
+
+  enum class State { Absent, Queued, Done };
+  // A finished job hands over its surface (null when the rasterisation failed) and is
+  // forgotten; without a job, one is queued when `queue` says so.
+  State Take(const PictureKey& key, const Picture& picture, bool queue, SDL_Surface** result) {
+    const std::lock_guard lock(m_mutex);
+    auto it = m_jobs.find(key);
+    if (it == m_jobs.end()) {
+      if (!queue) return State::Absent;
+      m_jobs.emplace(key, Job{picture.shared_from_this()});
+      m_queue.push_back(key);
+      m_wake.notify_one();
+      return State::Queued;
+    }
+    if (!it->second.done) return State::Queued;
+    *result = it->second.result;
+    m_jobs.erase(it);
+    return State::Done;
+  }
+
+ private:
+  struct Job {
+    std::shared_ptr<const Picture> picture;
+    SDL_Surface* result = nullptr;
+    bool done = false;
+  };
+  void Work() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+      m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+      if (m_stop) return;
+      const PictureKey key = m_queue.front();
+      m_queue.pop_front();
+      const std::shared_ptr<const Picture> picture = m_jobs.at(key).picture;
+      lock.unlock();
+      const auto [id, w, h, flip] = key;
+      SDL_Surface* s = picture->Rasterise(w, h);
+      if (s) Mirror(s, flip);
+      lock.lock();
+      Job& job = m_jobs.at(key);
+      job.result = s;
+      job.done = true;
+    }
+  }
+
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::deque<PictureKey> m_queue;
+  std::map<PictureKey, Job> m_jobs;
+  std::vector<std::thread> m_threads;
+  bool m_stop = false;
+};
+
 Vec2 PixelScale(const Affine2& m) { return {std::hypot(m.a, m.b), std::hypot(m.c, m.d)}; }
 
 Canvas::Canvas(SDL_Renderer* r) : m_renderer(r) {}
+
+void Canvas::RasteriseInBackground(bool on) {
+  if (!on)
+    m_jobs.reset();
+  else if (!m_jobs)
+    m_jobs = std::make_unique<RasterJobs>();
+}
 
 size_t Canvas::operationCount() const { return m_ops.size(); }
 
@@ -128,6 +212,7 @@ void Canvas::BeginFrame(int width, int height) {
   m_width = width;
   m_height = height;
   ++m_frame;
+  m_incomplete = false;
   m_ops.clear();
   m_vertexData.clear();
   m_owner = 0;
@@ -194,9 +279,28 @@ Canvas::CachedTexture* Canvas::PictureTexture(const Picture& p, int w, int h, in
   const auto key = std::make_tuple(p.id(), w, h, flip);
   auto it = m_pictures.find(key);
   if (it == m_pictures.end()) {
-    SDL_Surface* s = p.Rasterise(w, h);
-    if (!s) return nullptr;
-    Mirror(s, flip);
+    SDL_Surface* s = nullptr;
+    // A picture seen for the first time (a scene is loading) goes to the workers. Later sizes
+    // (a resize, a tween) are made at once, as before, so that no frame waits for them.
+    RasterJobs::State state = RasterJobs::State::Absent;
+    if (m_jobs) {
+      if (m_failed.contains(key)) return nullptr;
+      state = m_jobs->Take(key, p, !p.rasterisedOnce(), &s);
+    }
+    if (state == RasterJobs::State::Queued) {
+      m_incomplete = true;
+      return nullptr;
+    }
+    if (state == RasterJobs::State::Done) {
+      if (!s) {
+        m_failed.insert(key);
+        return nullptr;
+      }
+    } else {
+      s = p.Rasterise(w, h);
+      if (!s) return nullptr;
+      Mirror(s, flip);
+    }
     CachedTexture t;
     MakeTexture(s, t, false);
     if (!t.texture) return nullptr;

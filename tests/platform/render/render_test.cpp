@@ -2,10 +2,15 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
+#include <thread>
+
 #include "platform/core/component_registry.h"
 #include "platform/core/engine.h"
 #include "platform/core/screen.h"
 #include "platform/render/camera.h"
+#include "platform/render/canvas.h"
 #include "platform/render/picture.h"
 #include "platform/render/render_system.h"
 #include "platform/render/sprite_renderer.h"
@@ -193,6 +198,63 @@ TEST(RenderText, LabelIsRasterisedAgainOnlyWhenItsTextChanges) {
   label->text("Clicks: 99");
   h.Frames(3);
   EXPECT_EQ(rs->canvas()->textRasterCount(), settled + 1);
+}
+
+// In a window, a picture seen for the first time is rasterised on a worker: the frames that
+// need it are reported incomplete (and not shown) until it is ready, then it draws exactly as a
+// picture rasterised at once; a later size of the same picture is made at once.
+TEST(RenderCanvas, FirstSightPicturesAreRasterisedInTheBackground) {
+  eng::Engine engine;  // the art root
+  const auto picture = eng::Picture::Find("stage/windmill_sails");
+  ASSERT_TRUE(picture);
+  ASSERT_FALSE(picture->rasterisedOnce());
+  struct Target {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 160, 160, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    ~Target() {
+      SDL_DestroyRenderer(renderer);
+      SDL_FreeSurface(surface);
+    }
+  };
+  const auto draw = [&](eng::Canvas& c, float side) {
+    c.BeginFrame(160, 160);
+    c.Clear(eng::Color::black);
+    eng::Canvas::PictureDraw d;
+    d.picture = picture.get();
+    d.toPixels.d = -1;
+    d.toPixels.ty = 160;
+    d.rect = {10, 10, side, side};
+    c.DrawPicture(d);
+  };
+  Target async, sync;
+  ASSERT_TRUE(async.renderer && sync.renderer);
+  {
+    eng::Canvas canvas(async.renderer);
+    canvas.RasteriseInBackground(true);
+    draw(canvas, 120);
+    EXPECT_TRUE(canvas.incomplete());
+    for (int i = 0; i < 20000 && canvas.incomplete(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      draw(canvas, 120);
+    }
+    ASSERT_FALSE(canvas.incomplete()) << "the worker never finished";
+    (void)canvas.TakeDamage();
+    canvas.Play(nullptr);
+    draw(canvas, 90);
+    EXPECT_FALSE(canvas.incomplete()) << "a new size of a picture already seen waits for nothing";
+  }
+  eng::Canvas plain(sync.renderer);
+  draw(plain, 120);
+  EXPECT_FALSE(plain.incomplete());
+  (void)plain.TakeDamage();
+  plain.Play(nullptr);
+  ASSERT_EQ(async.surface->pitch, sync.surface->pitch);
+  EXPECT_EQ(std::memcmp(async.surface->pixels, sync.surface->pixels, static_cast<size_t>(sync.surface->pitch) * 160),
+            0);
+  bool anyArt = false;
+  const auto* px = static_cast<const uint32_t*>(sync.surface->pixels);
+  for (int i = 0; i < 160 * 160 && !anyArt; ++i) anyArt = (px[i] & 0xFFFFFF) != 0;
+  EXPECT_TRUE(anyArt) << "the picture was drawn";
 }
 
 }  // namespace
