@@ -188,8 +188,8 @@ class Session {
     m_rt = std::make_unique<Runtime>(o);
     eng::Engine& engine = m_rt->engine();
     m_stopSub = eng::EventSubscription(Arrow::ActionArrowStopped, Arrow::ActionArrowStopped.Subscribe([this](float) {
-      ++m_stops;
       m_stopAt = m_rt->engine().time().time;
+      if (m_stopAt >= m_countFrom) ++m_stops;
     }));
     m_running = m_rt->Start(std::nullopt);
     (void)engine;
@@ -229,11 +229,13 @@ class Session {
     return out;
   }
 
-  // Feeds `events` (all still ahead) and watches until `shots` more arrows stopped and the stage
-  // settled, the stage is decided, or `until` game seconds; near misses count from `missFrom` on.
+  // Feeds `events` (all still ahead) and watches until `shots` arrows stopped from `missFrom` on
+  // (the last release) and the stage settled, the stage is decided, or `until` game seconds;
+  // near misses count from `missFrom` on too.
   Outcome Play(std::vector<ScriptEvent> events, int shots, double missFrom, double until) {
     Outcome out = m_base;
     m_stops = 0;
+    m_countFrom = missFrom;
     int sinceLook = kLookEvery;
     m_rt->SetScript(std::move(events));
     while (Running()) {
@@ -287,7 +289,8 @@ class Session {
   std::unique_ptr<Runtime> m_rt;
   eng::EventSubscription m_stopSub;
   bool m_running = false;
-  int m_stops = 0;
+  int m_stops = 0;  // arrows stopped since m_countFrom
+  double m_countFrom = 0;
   double m_stopAt = 0;
   Outcome m_base;
 };
@@ -547,9 +550,12 @@ class Search {
     n.shots.push_back(t.shot);
     n.rescued = t.outcome.rescued;
     n.marks = t.outcome.marks;
-    // The next press waits for the reload, the arrows and whatever the shot set off.
-    n.nextPressAt =
-        std::max({t.script.back().time + m_probe.coolTime, t.outcome.lastStopAt, t.outcome.endedAt}) + kReloadMargin;
+    // The next press waits for the reload, the arrows and whatever the shot set off, and at
+    // least the settle time after the last arrow stopped even where the trial saw the stage
+    // still sooner: a player who waits that long meets the same stage.
+    n.nextPressAt = std::max({t.script.back().time + m_probe.coolTime, t.outcome.lastStopAt + m_so.settleSeconds,
+                              t.outcome.endedAt}) +
+                    kReloadMargin;
     return n;
   }
 
@@ -722,8 +728,7 @@ SolveResult SolveStage(int stage, const SolverOptions& options) {
     Session check(stage, so);
     check.WaitForPlay();
     const double end = result.script.back().time;
-    const Outcome replay =
-        check.Play(result.script, static_cast<int>(result.shots.size()), end, end + so.shotCapSeconds);
+    const Outcome replay = check.Play(result.script, 1, end, end + so.shotCapSeconds);
     ++result.simulations;
     if (replay.state == LevelGame::GameState::Success) return result;
     result.won = false;
