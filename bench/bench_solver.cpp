@@ -1,5 +1,7 @@
 // The stage solver's time per stage: one benchmark per "Lv N" scene, each iteration a whole
-// solve (a first look plus one headless trial run per candidate shot until a win).
+// solve (a first look, one forked trial per candidate shot until a win, a fresh replay of the
+// script found). The trials run in child processes, whose CPU time the CPU column leaves out:
+// read the wall time.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -36,6 +38,7 @@ int main(int argc, char** argv) {
   for (int stage : tav::app::StageScenes())
     benchmark::RegisterBenchmark(("BM_SolveStage/Lv " + std::to_string(stage)).c_str(), BM_SolveStage)
         ->Arg(stage)
+        ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -37,8 +37,8 @@ struct SolverOptions {
   int changeBranches = 3;
   int maxSimulations = 3000;
   // Play out the rest of the coarse grid where a shot of it wins, for the winning share (costs
-  // at most one grid of trials).
-  bool measureWinningShare = true;
+  // at most one grid of trials); without it the last step's figure counts only up to the win.
+  bool measureWinningShare = false;
   // Where the drag starts, in reference pixels (1280 × 720, origin top left): clear of the
   // level game's buttons.
   float pressX = 700, pressY = 300;

@@ -195,6 +195,26 @@ TEST_F(MadeStageTest, CaptivesOnBothSidesOfTheBowTakeTwoShots) {
   EXPECT_GE(r.script[3].time - r.script[2].time, 1.0);
 }
 
+// The difficulty figure: the whole coarse grid is played at the winning step, and the share
+// counts its winners.
+TEST_F(MadeStageTest, TheWinningShareCountsTheWholeGridAtTheWinningStep) {
+  MakeStage(86, {{4.1f, 0.25f}}, 1);
+  tav::app::SolverOptions so;
+  so.minAngle = -10, so.maxAngle = 50, so.angleStep = 5, so.draws = {0.5f, 0.3f};
+  so.measureWinningShare = true;
+  const auto r = tav::app::SolveStage(86, so);
+  ASSERT_TRUE(r.won) << r.message;
+  ASSERT_EQ(r.steps.size(), r.shots.size());
+  ASSERT_EQ(r.shots.size(), 1u);
+  const int grid = 13 * 2;
+  EXPECT_EQ(r.steps[0].tried, grid);
+  EXPECT_GE(r.steps[0].winning, 1);
+  EXPECT_LT(r.steps[0].winning, grid);  // most of a 60° fan misses one captive
+  EXPECT_DOUBLE_EQ(r.winningShare(), static_cast<double>(r.steps[0].winning) / grid);
+  // The probe, the grid played out and the fresh replay of the script.
+  EXPECT_EQ(r.simulations, 1 + grid + 1);
+}
+
 TEST_F(MadeStageTest, ACaptiveOutOfReachIsReportedAsNotWon) {
   MakeStage(88, {{4.1f, 60.0f}}, 1);
   tav::app::SolverOptions so;

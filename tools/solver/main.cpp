@@ -126,7 +126,6 @@ int main(int argc, char** argv) {
   }
   std::vector<int> stages;
   tav::app::SolverOptions so;
-  so.measureWinningShare = false;
   int jobs = UsableCores();
   std::string tableFile, plotFile;
   for (int i = 1; i < argc; ++i) {
