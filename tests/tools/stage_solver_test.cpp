@@ -357,7 +357,7 @@ TEST(AutoplayBinaryTest, EveryStageIsWonByItsCommittedScriptAndNotByTheOneBefore
 // grid; in stage 12 the shot only sets off a helper bowman, whose own arrows free the captive
 // after the shot has stopped; stage 16 needs a set-up shot that frees nobody (the cannon blows
 // the crates open), kept and searched on from. The teleport's road (the grid aimed back across
-// the screen) is left to the tool run: its cheapest stage, 15, takes a minute here. The solver
+// the screen) is left to the tool run: its cheapest stage, 15, needs some 650 trial runs. The solver
 // over every stage is tavrin_solver and bench/bench_solver.
 TEST(AutoplayBinaryTest, SolvesAPlainStageAndStagesThatNeedASetUpShot) {
   const std::vector<int> stages = {1, 12, 16};
