@@ -61,8 +61,8 @@ def pay_button(name, pos, icon, price_text, method, style):
 
 def choose_panel():
     cards = [game_card(k, no, name, picture) for k, (no, name, picture) in enumerate(GAMES)]
-    heading = obj("Heading", (-375, 236), [label("SPECIAL GAMES", 44, 4, outline=5)], [
-        obj("Hint", (0, -42), [label("Pick a game and beat the week's best!", 22, 4, INK, bold=False)])])
+    heading = obj("Heading", (-375, 250), [label("SPECIAL GAMES", 44, 4, outline=5)], [
+        obj("Hint", (0, -40), [label("Pick a game and beat the week's best!", 22, 4, INK, bold=False)])])
     name = obj("StageName", (PAY_X, -90), [sprite("ui/ribbon_gold", 4, (380, 66), True)], [
         obj("Label", (0, 2), [label("Robin Hood", 34, 5, INK)])])
     pay = obj("Pay", children=[
