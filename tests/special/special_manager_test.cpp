@@ -14,7 +14,9 @@
 #include "data/player_data_fixture.h"
 #include "data/prefs_manager.h"
 #include "frame/common_manager.h"
+#include "frame/sound_manager.h"
 #include "lobby/lobby_fixture.h"
+#include "platform/audio/audio_source.h"
 #include "platform/core/game_object.h"
 #include "platform/device/clock.h"
 #include "platform/services/scripted_services.h"
@@ -90,6 +92,10 @@ TEST_F(SpecialLobbyTest, OpensOnTheStoredGameWithItsBoardAndPrices) {
   EXPECT_TRUE(KeyBtnShown());
   EXPECT_FALSE(GoldBtnShown());
   EXPECT_EQ(CommonManager::GetSceneName(), "Special");
+  const eng::AudioSource* music = SoundManager::instance()->bgmChannel();
+  ASSERT_NE(music, nullptr);
+  EXPECT_EQ(music->clip(), "Sound/Bgm/Bgm_Special");
+  EXPECT_TRUE(music->isPlaying());
 }
 
 TEST_F(SpecialLobbyTest, CardsMoveTheHighlightAndLoadABoardOnlyWhenForcedOrNotYetLoaded) {
