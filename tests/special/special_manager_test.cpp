@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/define.h"
 #include "base/game_settings.h"
 #include "data/data_clock.h"
 #include "data/data_manager.h"
@@ -216,6 +217,10 @@ TEST_F(SpecialLobbyTest, LeavingStoresTheGameForTheNextStart) {
     h.Frames(3);
     EXPECT_EQ(PrefsManager::CLIENT_LAST_SPECIAL(), c.stored);
     EXPECT_EQ(CommonManager::GetSceneName(), c.scene);
+    if (!c.byBack) {
+      // The special lobby's going hides the lobby panels; the main lobby shows them again after.
+      EXPECT_EQ(CommonManager::instance()->objAdminBtn.Get()->activeSelf(), Define::READONLY_IS_ADMIN);
+    }
   }
 }
 

@@ -52,13 +52,14 @@ TEST_F(SpecialScreens, LobbyWithFilledBoards) {
   settings.playerName = "Me";
   settings.playerId = "me";
   auto services = std::make_unique<eng::LocalGameServices>(settings);
-  const char* names[] = {"Arrowsmith", "Fletcher", "Kestrel", "Bullseye Bo", "Lina", "Quill",
-                         "Hawkeye", "Yumi", "Sagitta", "Oaken", "Marta", "Jun"};
+  const char* names[] = {"Arrowsmith", "Fletcher", "Kestrel", "Bullseye Bo", "Lina",  "Quill",
+                         "Hawkeye",    "Yumi",     "Sagitta", "Oaken",       "Marta", "Jun"};
   const char* countries[] = {"KR", "US", "JP", "DE", "FR", "BR", "GB", "CN", "IT", "ES", "IN", "CA"};
   for (int i = 0; i < 12; ++i) {
     const std::string id = "p" + std::to_string(i);
     ASSERT_TRUE(services->ReportScoreAs("Special_11", id, names[i], *score_codec::Pack(4960 - 173 * i, countries[i])));
-    ASSERT_TRUE(services->ReportScoreAs("Special_31", id, names[11 - i], *score_codec::Pack(1184 - 41 * i, countries[i])));
+    ASSERT_TRUE(
+        services->ReportScoreAs("Special_31", id, names[11 - i], *score_codec::Pack(1184 - 41 * i, countries[i])));
   }
   ASSERT_TRUE(services->ReportScoreAs("Special_11", "me", "Me", *score_codec::Pack(3717, "KR")));
   eng::Services::Install(std::move(services));
