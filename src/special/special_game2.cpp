@@ -13,7 +13,6 @@
 #include "platform/core/component_registry.h"
 #include "platform/core/game_object.h"
 #include "platform/core/log.h"
-#include "platform/core/scene.h"
 #include "platform/core/time.h"
 #include "platform/device/number_format.h"
 #include "platform/ui/label.h"

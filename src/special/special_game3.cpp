@@ -1,7 +1,6 @@
 #include "special/special_game3.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 
 #include "base/game_settings.h"

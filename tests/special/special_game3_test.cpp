@@ -196,7 +196,15 @@ TEST_F(SpecialGame3Test, FiveShotsEndInTheResultAndAPauseHoldsTheBowman) {
   ASSERT_TRUE(h.RunUntil([] { return ResultShown(); }, 15));
   EXPECT_EQ(distance()->STATE(), SpecialGame3::GameState::Finish);
   EXPECT_FALSE(Shown("UI/Mulligan"));
-  for (int row = 0; row < 5; ++row) EXPECT_FALSE(Row(row).empty()) << row;
+  for (int row = 0; row < 5; ++row) EXPECT_TRUE(Shown("UI/Score/Bar_" + std::to_string(row) + "/Label_Score")) << row;
+
+  // A retry clears the board and hands out five arrows again.
+  distance()->gameObject()->SendMessage("OnMsgRetry");
+  ASSERT_TRUE(h.RunUntil([] { return distance()->IS_PLAYING(); }, 5));
+  EXPECT_EQ(ArrowsLeft(), 5);
+  EXPECT_EQ(h.Label("UI/Score/Total/Value"), "");
+  EXPECT_FALSE(Shown("UI/Score/Bar_0/Label_Score"));
+  EXPECT_TRUE(Shown("UI/Gauge"));
 }
 
 }  // namespace

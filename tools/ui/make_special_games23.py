@@ -19,6 +19,7 @@ PLAYER = (-6.2, GROUND_Y + 1.36)  # the bowman's shoulder; his feet stand on the
 BALLOONS = [("WaterMelon", "stage/balloon_red"), ("Strawberry", "stage/balloon_blue"),
             ("Cherry", "stage/balloon_yellow")]
 CATAPULTS = [(3.4, GROUND_Y + 0.8), (6.2, GROUND_Y + 0.8)]
+CATAPULT_ANGLE = -28  # a balloon leaves turned 90 - this (± 10) degrees, its throw's direction
 # The distance shot's field: 50 points a unit from the bowman; posts every 5 units, the
 # hundred mark at 20.
 FIELD_END = 34
@@ -133,6 +134,8 @@ def balloon_templates():
         for ch in t["children"]:
             if ch["name"] == "Mesh":
                 ch["components"][0]["sprite"] = picture
+            # The body keeps the throw's turn; the pictures turn back so the balloon floats upright.
+            ch["rotation"] = -(90 - CATAPULT_ANGLE)
         out.append(t)
     return out
 
@@ -141,7 +144,7 @@ def catapult(k, pos):
     # Mirrored, they lob towards the bowman; their own arrow trigger and body are off, so arrows
     # pass over them. A balloon is light: a soft throw carries it up and across the sky.
     return {"template": "Catapult", "name": f"Catapult_{k}", "position": list(pos), "scale": [-1, 1],
-            "set": {"": {"CatapultControl": {"m_Angle": -28, "m_ForceMin": 62, "m_ForceMax": 84},
+            "set": {"": {"CatapultControl": {"m_Angle": CATAPULT_ANGLE, "m_ForceMin": 62, "m_ForceMax": 84},
                          "BoxCollider2D": {"enabled": False}}}}
 
 
