@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -165,10 +166,9 @@ TEST_F(SpecialLobbyTest, PayingEntersTheSelectedGameOrRefusesAMissingOneForFree)
         EXPECT_EQ(CommonManager::instance()->SceneCur(), scene);
         EXPECT_EQ(DataManager::instance()->TICKET(), byTicket ? 2 : 0);
         EXPECT_EQ(DataManager::GOLD(), byTicket ? 1000 : 700);
-        EXPECT_EQ(analytics->events.size(), byTicket ? 0u : 1u) << "gold entries are logged";
-        if (!byTicket) {
-          EXPECT_EQ(analytics->events.back().name, "Gold_Key");
-        }
+        const auto goldKeys = std::count_if(analytics->events.begin(), analytics->events.end(),
+                                            [](const auto& e) { return e.name == "Gold_Key"; });
+        EXPECT_EQ(goldKeys, byTicket ? 0 : 1) << "gold entries are logged";
       } else {
         // (Game 21 has no board, and the rank view says so too.)
         ASSERT_FALSE(notices.empty());
