@@ -50,7 +50,7 @@ struct RunCase {
   int card;  // the game's card in the special lobby; -1: the game start-up reopens (no card)
   bool byTicket;
   fs::path gameScript;
-  double exitAt;  // the result panel is open by then
+  double exitAt;          // the result panel is open by then
   const char* stageName;  // the special lobby's name of the game; none for the game without a card
   const char* board;
   bool hasBoard;
@@ -128,8 +128,8 @@ TEST_P(SpecialLobbyRunTest, FromTheLobbyThroughAGameToItsBestOnTheBoard) {
     out << Script(c);
   }
   const std::string cmd = std::string(TAVRIN_BINARY) + " --headless --data-dir " + m_temp.path().string() +
-                          " --input " + script.string() + " --seconds " + std::to_string(c.exitAt + 3) +
-                          " --dump " + dump.string() + " >/dev/null 2>&1";
+                          " --input " + script.string() + " --seconds " + std::to_string(c.exitAt + 3) + " --dump " +
+                          dump.string() + " >/dev/null 2>&1";
   const int rc = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << cmd;
   const auto text = eng::ReadFile(dump);
@@ -156,19 +156,20 @@ TEST_P(SpecialLobbyRunTest, FromTheLobbyThroughAGameToItsBestOnTheBoard) {
       << "the new best heads the board";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Games, SpecialLobbyRunTest,
-    testing::Values(RunCase{"PaperTargetByTicket", GameSettings::eSpecial::Stage_11, 0, true,
-                            kData / "special/SpecialGame1_1.txt", 27.5, "Robin Hood", "Special_11", true, RankType::Point},
-                    RunCase{"FarTargetByGold", GameSettings::eSpecial::Stage_12, 1, false,
-                            kData / "special/far_target_steady.txt", 33.0, "Ulysses", "Special_12", true, RankType::Point},
-                    RunCase{"DistanceShotByTicket", GameSettings::eSpecial::Stage_31, 2, true,
-                            kData.parent_path() / "special/scripts/distance_shot.txt", 58.0, "Heracles",
-                            "Special_31", true, RankType::Distance},
-                    RunCase{"BalloonsFromTheStoredGame", GameSettings::eSpecial::Stage_21, -1, true,
-                            kData.parent_path() / "special/scripts/balloons.txt", 44.0, nullptr, "Special_21", false,
-                            RankType::Score}),
-    [](const testing::TestParamInfo<RunCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Games, SpecialLobbyRunTest,
+                         testing::Values(RunCase{"PaperTargetByTicket", GameSettings::eSpecial::Stage_11, 0, true,
+                                                 kData / "special/SpecialGame1_1.txt", 27.5, "Robin Hood", "Special_11",
+                                                 true, RankType::Point},
+                                         RunCase{"FarTargetByGold", GameSettings::eSpecial::Stage_12, 1, false,
+                                                 kData / "special/far_target_steady.txt", 33.0, "Ulysses", "Special_12",
+                                                 true, RankType::Point},
+                                         RunCase{"DistanceShotByTicket", GameSettings::eSpecial::Stage_31, 2, true,
+                                                 kData.parent_path() / "special/scripts/distance_shot.txt", 58.0,
+                                                 "Heracles", "Special_31", true, RankType::Distance},
+                                         RunCase{"BalloonsFromTheStoredGame", GameSettings::eSpecial::Stage_21, -1,
+                                                 true, kData.parent_path() / "special/scripts/balloons.txt", 44.0,
+                                                 nullptr, "Special_21", false, RankType::Score}),
+                         [](const testing::TestParamInfo<RunCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace tav::test

@@ -199,6 +199,18 @@ TEST_F(SpecialLobbyTest, PaymentsTheWalletRefusesChangeNothing) {
   EXPECT_TRUE(analytics->events.empty());
 }
 
+TEST_F(SpecialLobbyTest, EnteringAGameGivesTheAdvertSchedulerItsTurn) {
+  auto video = std::make_unique<eng::ScriptedVideoAds>();
+  eng::ScriptedVideoAds* shown = video.get();
+  eng::Services::Install(std::move(video));
+  OpenSpecial(Special::Stage_11, 0, 1000);
+  PrefsManager::ADS_POINT(81);  // the start threshold: 51 + 30
+  Tap(kPayX, kPayY);
+  EXPECT_EQ(shown->shown.size(), 1u) << "a full-page advert before the game";
+  EXPECT_EQ(PrefsManager::ADS_POINT(), 30);
+  EXPECT_EQ(CommonManager::instance()->SceneCur(), "SpecialGame1_1");
+}
+
 TEST_F(SpecialLobbyTest, LeavingStoresTheGameForTheNextStart) {
   struct Case {
     Special eNo;

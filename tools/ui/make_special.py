@@ -64,7 +64,7 @@ def choose_panel():
     heading = obj("Heading", (-375, 250), [label("SPECIAL GAMES", 44, 4, outline=5)], [
         obj("Hint", (0, -40), [label("Pick a game and beat the week's best!", 22, 4, INK, bold=False)])])
     name = obj("StageName", (PAY_X, -90), [sprite("ui/ribbon_gold", 4, (380, 66), True)], [
-        obj("Label", (0, 2), [label("Robin Hood", 34, 5, INK)])])
+        obj("Label", (0, 2), [label("", 34, 5, INK)])])
     pay = obj("Pay", children=[
         pay_button("KeyBtn", (PAY_X, PAY_Y), "ticket", "x1", "OnClickPlayByTicket", "primary"),
         pay_button("GoldBtn", (PAY_X, PAY_Y), "gold", "300", "OnClickPlayByGold", "secondary"),
