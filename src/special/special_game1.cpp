@@ -41,6 +41,8 @@ constexpr float kJudgePerUnit = 100;
 constexpr float kMissMarkY = 500;  // outside the close-up picture
 constexpr float kWindWaitMin = 5, kWindWaitMax = 10, kWindPlay = 7, kWindVolume = 0.03f;
 constexpr float kStartVolume = 0.3f;
+constexpr int kScoreRefreshes = 8;
+constexpr float kScoreRefreshSeconds = 0.25f;
 constexpr float kScoreWait = 0.1f, kSignWait = 0.2f, kCloseUpWait = 1.2f, kRecordWait = 0.5f;
 
 void SetActive(const eng::ObjectRef& ref, bool on) {
@@ -105,6 +107,13 @@ void SpecialGame1::Awake() {
       Arrow::ActionArrowStopped, Arrow::ActionArrowStopped.Subscribe([this](float d) { OnActionArrowStopped(d); }));
   m_subArrowFired = eng::EventSubscription(Tavrin::ActionArrowFired,
                                            Tavrin::ActionArrowFired.Subscribe([this] { ++m_nShotsWaiting; }));
+}
+
+void SpecialGame1::ClaimSpecialNo() const {
+  // Each scene plays one game, whichever road led here (the lobby, the start-up, --scene).
+  if (const eng::Scene* scene = gameObject()->scene())
+    GameSettings::SPECIAL_eNO(scene->name() == "SpecialGame1_2" ? GameSettings::eSpecial::Stage_12
+                                                                : GameSettings::eSpecial::Stage_11);
 }
 
 void SpecialGame1::OnDestroy() {
@@ -175,6 +184,8 @@ eng::Task SpecialGame1::coStartPlay(bool bCameraMove) {
   if (Tavrin* player = m_Player.Get()) player->BowReady();
   co_await eng::Wait(kAfterReady);
   SetActive(objStartCount, false);
+  // Opened as the first scene, the start-up's managers set the stored game once they start.
+  ClaimSpecialNo();
   m_eState = GameState::Playing;
   if (showAngle) SetActive(labelAngle, true);
   co_await coWindAmbience();
@@ -239,6 +250,15 @@ void SpecialGame1::Result(std::int32_t nTotalScore) {
   SetActive(m_Mulligan.objPopup, false);
   if (SpecialResult* result = m_Result.Get()) result->ShowResult(gameObject(), nTotalScore);
   UpdateScore();
+  StartCoroutine(coUpdateScoreSoon());
+}
+
+eng::Task SpecialGame1::coUpdateScoreSoon() {
+  // The leaderboard answers a submission a little later: the labels then show the new best.
+  for (int k = 0; k < kScoreRefreshes; ++k) {
+    co_await eng::Wait(kScoreRefreshSeconds);
+    UpdateScore();
+  }
 }
 
 void SpecialGame1::UpdateScore() {

@@ -143,7 +143,9 @@ class SpecialGame1 : public eng::Component {
   eng::Task coStartPlay(bool bCameraMove);
   eng::Task coWindAmbience();
   eng::Task coArrowStop(float fDist);
+  eng::Task coUpdateScoreSoon();
   void StartPlay(bool bCameraMove);
+  void ClaimSpecialNo() const;
   [[nodiscard]] int CurrentRow() const;
 
   int m_nArrowMax = 0;
