@@ -66,7 +66,7 @@ std::string UsageText() {
                        a window draws one from the system at every launch)
   --autoplay           with --scene LevelGame: find shots that win the stage, print them
                        as an input script and play them (not with --input); with the scene
-                       of a special game (SpecialGame1_1, SpecialGame1_2): find a shot for
+                       of a special game (SpecialGame1_1, SpecialGame1_2, SpecialGame3_1): find a shot for
                        every arrow, best score first, print and play them
   --help               this text
 Commands:
@@ -460,6 +460,7 @@ int Main(int argc, char** argv) {
       SpecialSearchOptions so;
       so.seedDataDir = seedData;
       so.seed = options->seed;
+      so.holds = SpecialHoldsFor(*options->scene);
       SpecialPlan plan =
           PlanSpecialGame(*options->scene, SpecialScorerFor(*options->scene), SpecialGoalFor(*options->scene), so);
       if (!plan.shots.empty()) {

@@ -9,6 +9,7 @@
 #include "level/arrow.h"
 #include "platform/core/game_object.h"
 #include "special/special_game1.h"
+#include "special/special_game3.h"
 #include "special/tavrin.h"
 
 namespace tav::app {
@@ -192,9 +193,22 @@ SpecialScorer SpecialScorerFor(const std::string& scene) {
       const SpecialGame1* game = eng::FindObjectOfType<SpecialGame1>();
       return game ? static_cast<double>(SpecialGame1::ShotScore(stop, game->paperHeight() / 2)) : -1.0;
     };
+  if (scene == "SpecialGame3_1")
+    return [](float stop) {
+      const Tavrin* bowman = eng::FindObjectOfType<Tavrin>();
+      return bowman ? static_cast<double>(SpecialGame3::ShotScore(stop, bowman->transform().position().x)) : -1.0;
+    };
   return {};
 }
 
-double SpecialGoalFor(const std::string& scene) { return scene.starts_with("SpecialGame1_") ? 900 : 0; }
+double SpecialGoalFor(const std::string& scene) {
+  return scene.starts_with("SpecialGame1_") || scene == "SpecialGame3_1" ? 900 : 0;
+}
+
+std::vector<double> SpecialHoldsFor(const std::string& scene) {
+  // Full power comes after 2 s of holding; a little less carries nearly as far.
+  if (scene == "SpecialGame3_1") return {2.0, 1.8, 1.6};
+  return SpecialSearchOptions{}.holds;
+}
 
 }  // namespace tav::app

@@ -62,7 +62,9 @@ struct SpecialPlan {
 
 /// The scorer of a scene, or empty when the scene is no special game the search knows.
 [[nodiscard]] SpecialScorer SpecialScorerFor(const std::string& scene);
-/// The goal per shot of a scene's scorer (9.00 on the paper target).
+/// The goal per shot of a scene's scorer (9.00 on the paper target, 90.0 on the distance shot).
 [[nodiscard]] double SpecialGoalFor(const std::string& scene);
+/// The hold times worth trying in a scene: around the gauge's full power where it has one.
+[[nodiscard]] std::vector<double> SpecialHoldsFor(const std::string& scene);
 
 }  // namespace tav::app
