@@ -87,10 +87,8 @@ int SpecialGame1::CurrentRow() const {
 // ---- Life
 
 void SpecialGame1::Awake() {
-  const bool firstScene = Global::instance()->CheckInitSetting();
-  const eng::Scene* scene = gameObject()->scene();
-  if (firstScene && scene && scene->name() == "SpecialGame1_2")
-    GameSettings::SPECIAL_eNO(GameSettings::eSpecial::Stage_12);
+  Global::instance()->CheckInitSetting();
+  ClaimSpecialNo();
 
   eng::GameObject* data = eng::GameObject::Find("StageData");
   SpecialStage* stage = data ? data->GetComponent<SpecialStage>() : nullptr;
@@ -123,6 +121,7 @@ void SpecialGame1::OnDestroy() {
 
 void SpecialGame1::Start() {
   if (!m_bValid) return;
+  ClaimSpecialNo();  // a scene loaded in the background joins its scene only after Awake
   const float paper = paperHeight();
   const eng::UISprite* closeUp = m_TargetUi.sprUiPaper.Get();
   if (paper > 0 && closeUp) m_fPaperRatio = closeUp->size().y / paper;

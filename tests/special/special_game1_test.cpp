@@ -149,6 +149,17 @@ TEST_F(SpecialGame1Test, BackPausesOnlyDuringPlayAndThePausedBowmanTakesNoPress)
   h.Frames(2);
   EXPECT_FALSE(Shown("UI/SpecialResult"));
   EXPECT_TRUE(player()->IS_ACTIVE());
+
+  // A draw the pause cut short is let down, not shot behind the panel.
+  h.Press(kPadX, kPadY);
+  h.Seconds(0.2);
+  h.Back();
+  h.Frames(2);
+  h.Release();
+  h.Frames(2);
+  EXPECT_EQ(ArrowsInScene(), 0);
+  h.Back();
+  h.Frames(2);
   Hold(0.2);
   EXPECT_EQ(ArrowsInScene(), 1);
 }

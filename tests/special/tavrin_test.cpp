@@ -152,5 +152,21 @@ TEST_F(TavrinTest, GaugeCameraFollowsTheArrowOnlyOnTheRightAndStopsWhereItLands)
   EXPECT_LE(std::fabs(CameraX()), 0.0001f);
 }
 
+// 0° and 360° are one angle: a shot along the horizon raises the bow back to it after the drop,
+// and a turn that ends exactly on 360 (300.5 + 59.5) has arrived.
+TEST_F(TavrinTest, TheBowRisesBackToAShotAlongTheHorizon) {
+  Open();
+  stage()->IsCameraMove = false;
+  ASSERT_TRUE(UntilPlaying());
+  player()->UpdateBowAngle(0);
+  Hold(0.1);
+  EXPECT_FLOAT_EQ(player()->lastAngle(), 0);
+  ASSERT_TRUE(h.RunUntil([] { return player()->STATE() == Tavrin::PlayerState::Down; }, 2));
+  player()->UpdateBowAngle(300.5f);
+  player()->BowReady();
+  ASSERT_TRUE(UntilReady(0.5)) << "the raise takes 0.3 s";
+  EXPECT_NEAR(std::fmod(player()->BOW_ANGLE(), 360.0f), 0, 0.01f);
+}
+
 }  // namespace
 }  // namespace tav::test
