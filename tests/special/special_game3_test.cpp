@@ -86,8 +86,7 @@ TEST_F(SpecialGame3Test, ThePanelShowsPercentPerfectOrOverByHowLongTheStringWasH
     h.Press(kPadX, kPadY);
     h.Seconds(c.hold);
     const float marker = h.Find("UI/Gauge/Marker")->transform().localPosition().x;
-    // Placed in the game's frame step, before the draw of that frame adds its time.
-    EXPECT_NEAR(marker, distance()->gaugeDist() * (1 - player()->CONTROL()), std::abs(distance()->gaugeDist()) / 100);
+    EXPECT_NEAR(marker, distance()->gaugeDist() * (1 - player()->CONTROL()), 0.01f);
     EXPECT_TRUE(Shown("UI/Gauge")) << "the gauge shows while drawing";
     h.Release();
     h.Frames(1);
