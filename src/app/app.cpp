@@ -457,10 +457,9 @@ int Main(int argc, char** argv) {
       }
       failure = "autoplay found no win: " + solved.message;
     } else {
-      SpecialSearchOptions so;
+      SpecialSearchOptions so = SpecialSearchFor(*options->scene);
       so.seedDataDir = seedData;
       so.seed = options->seed;
-      so.holds = SpecialHoldsFor(*options->scene);
       SpecialPlan plan =
           PlanSpecialGame(*options->scene, SpecialScorerFor(*options->scene), SpecialGoalFor(*options->scene), so);
       if (!plan.shots.empty()) {

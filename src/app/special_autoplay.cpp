@@ -205,10 +205,19 @@ double SpecialGoalFor(const std::string& scene) {
   return scene.starts_with("SpecialGame1_") || scene == "SpecialGame3_1" ? 900 : 0;
 }
 
-std::vector<double> SpecialHoldsFor(const std::string& scene) {
-  // Full power comes after 2 s of holding; a little less carries nearly as far.
-  if (scene == "SpecialGame3_1") return {2.0, 1.8, 1.6};
-  return SpecialSearchOptions{}.holds;
+SpecialSearchOptions SpecialSearchFor(const std::string& scene) {
+  SpecialSearchOptions so;
+  if (scene == "SpecialGame3_1") {
+    // Full power comes after 2 s of holding, and a release seen a frame later is over-drawn
+    // already: holds just short of it. The farthest throws leave at 40° to 45°, a drag of 400
+    // to 530 pixels up from the first 23°.
+    so.holds = {1.98, 1.95, 1.85};
+    so.minDrag = -96;
+    so.maxDrag = 600;
+    so.dragStep = 24;
+    so.refineStep = 4;
+  }
+  return so;
 }
 
 }  // namespace tav::app

@@ -64,7 +64,8 @@ struct SpecialPlan {
 [[nodiscard]] SpecialScorer SpecialScorerFor(const std::string& scene);
 /// The goal per shot of a scene's scorer (9.00 on the paper target, 90.0 on the distance shot).
 [[nodiscard]] double SpecialGoalFor(const std::string& scene);
-/// The hold times worth trying in a scene: around the gauge's full power where it has one.
-[[nodiscard]] std::vector<double> SpecialHoldsFor(const std::string& scene);
+/// The search's grid for a scene: the defaults, or for the distance shot hold times about the
+/// gauge's full power and drags that raise the bow from its first 23° to the long throws.
+[[nodiscard]] SpecialSearchOptions SpecialSearchFor(const std::string& scene);
 
 }  // namespace tav::app

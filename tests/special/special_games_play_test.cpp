@@ -85,12 +85,12 @@ TEST_F(SpecialGamesPlay, TheDistanceShotPlaysFiveArrowsToTheResultAndSubmitsTheB
   for (int row = 0; row < 5; ++row) {
     const std::string path = "UI/Score/Bar_" + std::to_string(row) + "/Label_Score";
     EXPECT_TRUE(Active(*dump, scene, path)) << row;
-    EXPECT_EQ(Text(*dump, scene, path), "115.6") << "shot " << row + 1;
+    EXPECT_EQ(Text(*dump, scene, path), "139.9") << "shot " << row + 1;
   }
-  EXPECT_EQ(Text(*dump, scene, "UI/Score/Total/Value"), "578.0");
+  EXPECT_EQ(Text(*dump, scene, "UI/Score/Total/Value"), "699.5");
   const auto best = LocalBest("Special_31");
   ASSERT_TRUE(best) << "no score on game 31's local leaderboard";
-  EXPECT_EQ(*best, 5780) << "the board's total, in tenths";
+  EXPECT_EQ(*best, 6995) << "the board's total, in tenths";
   EXPECT_TRUE(Active(*dump, scene, "UI/Result/Frame/TopScore")) << "first score on an empty board";
 }
 
@@ -109,13 +109,12 @@ TEST_F(SpecialGamesPlay, TheBalloonGameRunsItsThirtySecondsToTheResultWithoutALe
 }
 
 TEST(SpecialGamesSearch, TheShotSearchFindsNinetyOnTheDistanceShot) {
-  app::SpecialSearchOptions so;
-  so.minDrag = 236;  // a narrow grid about the answer of the full search (248 px)
-  so.maxDrag = 260;
+  app::SpecialSearchOptions so = app::SpecialSearchFor("SpecialGame3_1");
+  so.minDrag = 440;  // a narrow grid about the answer of the full search (452 px)
+  so.maxDrag = 464;
   so.dragStep = 12;
-  so.refineStep = 4;
   so.refineSeeds = 1;
-  so.holds = {2.0};
+  so.holds.resize(1);
   const app::SpecialPlan plan = app::PlanSpecialGame("SpecialGame3_1", app::SpecialScorerFor("SpecialGame3_1"),
                                                      app::SpecialGoalFor("SpecialGame3_1"), so);
   ASSERT_TRUE(plan.found) << plan.message;
