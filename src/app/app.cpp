@@ -66,8 +66,8 @@ std::string UsageText() {
                        a window draws one from the system at every launch)
   --autoplay           with --scene LevelGame: find shots that win the stage, print them
                        as an input script and play them (not with --input); with the scene
-                       of a special game (SpecialGame1_1, SpecialGame1_2): find a shot for
-                       every arrow, best score first, print and play them
+                       of a special game (SpecialGame1_1, SpecialGame1_2, SpecialGame3_1):
+                       find a shot for every arrow, best score first, print and play them
   --help               this text
 Commands:
   prefs list           every stored setting with its type and value, and whether the
@@ -457,7 +457,7 @@ int Main(int argc, char** argv) {
       }
       failure = "autoplay found no win: " + solved.message;
     } else {
-      SpecialSearchOptions so;
+      SpecialSearchOptions so = SpecialSearchFor(*options->scene);
       so.seedDataDir = seedData;
       so.seed = options->seed;
       SpecialPlan plan =

@@ -9,6 +9,7 @@
 #include "level/arrow.h"
 #include "platform/core/game_object.h"
 #include "special/special_game1.h"
+#include "special/special_game3.h"
 #include "special/tavrin.h"
 
 namespace tav::app {
@@ -192,9 +193,31 @@ SpecialScorer SpecialScorerFor(const std::string& scene) {
       const SpecialGame1* game = eng::FindObjectOfType<SpecialGame1>();
       return game ? static_cast<double>(SpecialGame1::ShotScore(stop, game->paperHeight() / 2)) : -1.0;
     };
+  if (scene == "SpecialGame3_1")
+    return [](float stop) {
+      const Tavrin* bowman = eng::FindObjectOfType<Tavrin>();
+      return bowman ? static_cast<double>(SpecialGame3::ShotScore(stop, bowman->transform().position().x)) : -1.0;
+    };
   return {};
 }
 
-double SpecialGoalFor(const std::string& scene) { return scene.starts_with("SpecialGame1_") ? 900 : 0; }
+double SpecialGoalFor(const std::string& scene) {
+  return scene.starts_with("SpecialGame1_") || scene == "SpecialGame3_1" ? 900 : 0;
+}
+
+SpecialSearchOptions SpecialSearchFor(const std::string& scene) {
+  SpecialSearchOptions so;
+  if (scene == "SpecialGame3_1") {
+    // Full power comes after 2 s of holding, and a release seen a frame later is over-drawn
+    // already: holds just short of it. The farthest throws leave at 40° to 45°, a drag of 400
+    // to 530 pixels up from the first 23°.
+    so.holds = {1.98, 1.95, 1.85};
+    so.minDrag = -96;
+    so.maxDrag = 600;
+    so.dragStep = 24;
+    so.refineStep = 4;
+  }
+  return so;
+}
 
 }  // namespace tav::app

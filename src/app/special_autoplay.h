@@ -62,7 +62,10 @@ struct SpecialPlan {
 
 /// The scorer of a scene, or empty when the scene is no special game the search knows.
 [[nodiscard]] SpecialScorer SpecialScorerFor(const std::string& scene);
-/// The goal per shot of a scene's scorer (9.00 on the paper target).
+/// The goal per shot of a scene's scorer (9.00 on the paper target, 90.0 on the distance shot).
 [[nodiscard]] double SpecialGoalFor(const std::string& scene);
+/// The search's grid for a scene: the defaults, or for the distance shot hold times about the
+/// gauge's full power and drags that raise the bow from its first 23° to the long throws.
+[[nodiscard]] SpecialSearchOptions SpecialSearchFor(const std::string& scene);
 
 }  // namespace tav::app

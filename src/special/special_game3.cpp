@@ -163,20 +163,22 @@ eng::Task SpecialGame3::coStartPlay(bool bCameraMove) {
 }
 
 void SpecialGame3::Update() {
+  if (m_eState != GameState::Playing || !eng::Input::GetKeyDown(eng::KeyCode::Escape)) return;
+  SpecialResult* result = m_Result.Get();
+  if (!result) return;
+  if (result->IsShown())
+    result->Hide();
+  else
+    result->Show(gameObject());
+  if (Tavrin* player = m_Player.Get()) player->IS_ACTIVE(!result->IsShown());
+}
+
+// After the routines of the frame, so the marker shows the power the draw reached in it.
+void SpecialGame3::LateUpdate() {
   Tavrin* player = m_Player.Get();
-  if (m_eState == GameState::Playing && eng::Input::GetKeyDown(eng::KeyCode::Escape)) {
-    if (SpecialResult* result = m_Result.Get()) {
-      if (result->gameObject()->activeSelf())
-        result->Hide();
-      else
-        result->Show(gameObject());
-      if (player) player->IS_ACTIVE(!result->gameObject()->activeSelf());
-    }
-  }
-  if (player && player->IS_PRESS_KEY()) {
-    if (eng::TweenAlpha* marker = m_Gauge.twArrow.Get(); marker && !marker->enabled()) marker->PlayForward();
-    PlaceMarker(player->CONTROL());
-  }
+  if (!player || !player->IS_PRESS_KEY()) return;
+  if (eng::TweenAlpha* marker = m_Gauge.twArrow.Get(); marker && !marker->enabled()) marker->PlayForward();
+  PlaceMarker(player->CONTROL());
 }
 
 void SpecialGame3::PlaceMarker(float fControl) {

@@ -109,6 +109,7 @@ class SpecialGame3 : public eng::Component {
   void Awake() override;
   void Start() override;
   void Update() override;
+  void LateUpdate() override;
   void OnDestroy() override;
 
   void OnMsgRetry();

@@ -86,8 +86,7 @@ TEST_F(SpecialGame3Test, ThePanelShowsPercentPerfectOrOverByHowLongTheStringWasH
     h.Press(kPadX, kPadY);
     h.Seconds(c.hold);
     const float marker = h.Find("UI/Gauge/Marker")->transform().localPosition().x;
-    // Placed in the game's frame step, before the draw of that frame adds its time.
-    EXPECT_NEAR(marker, distance()->gaugeDist() * (1 - player()->CONTROL()), std::abs(distance()->gaugeDist()) / 100);
+    EXPECT_NEAR(marker, distance()->gaugeDist() * (1 - player()->CONTROL()), 0.01f);
     EXPECT_TRUE(Shown("UI/Gauge")) << "the gauge shows while drawing";
     h.Release();
     h.Frames(1);
@@ -130,13 +129,25 @@ TEST_F(SpecialGame3Test, EachArrowIsScoredWhereItCameToRestAndTheCameraFollowsIt
   EXPECT_NEAR(h.Find("Main Camera")->transform().localPosition().x, 0, 1e-3f) << "home again for the next arrow";
 }
 
-TEST_F(SpecialGame3Test, TwentyUnitsFromTheBowmanScoreAHundred) {
-  // The stop reported for an arrow resting exactly 20 units on, as the first shot of the game.
-  player()->ARROW_CNT(ArrowsLeft() - 1);
-  distance()->OnActionArrowStopped(player()->transform().position().x + 20);
-  h.Seconds(1.2);
-  EXPECT_EQ(Row(0), "100.0");
-  EXPECT_EQ(h.Label("UI/Score/Total/Value"), "100.0");
+// The stops reported for arrows resting so far on from the bowman, one row each, as the shots of
+// one game.
+TEST_F(SpecialGame3Test, TwentyUnitsFromTheBowmanScoreAHundredAndNinetySevenSoundsPerfect) {
+  struct Case {
+    float units;
+    const char* shown;
+    bool perfect;
+  };
+  const Case cases[] = {{20.0f, "100.0", true}, {19.5f, "97.5", true}, {19.375f, "96.8", false}, {-1.5f, "0.0", false}};
+  for (size_t row = 0; row < std::size(cases); ++row) {
+    const Case& c = cases[row];
+    SCOPED_TRACE(c.units);
+    player()->ARROW_CNT(4 - static_cast<int>(row));
+    distance()->OnActionArrowStopped(player()->transform().position().x + c.units);
+    h.Seconds(1.05);
+    EXPECT_EQ(Row(static_cast<int>(row)), c.shown);
+    EXPECT_EQ(PlayingVolume("UI_PERFECT") > 0, c.perfect);
+    h.Seconds(2);  // the perfect sound dies away before the next row
+  }
 }
 
 TEST_F(SpecialGame3Test, AMulliganTakesBackTheLastRecordedShotAndNeverTheOneInTheAir) {

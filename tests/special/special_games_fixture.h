@@ -7,6 +7,8 @@
 
 #include "base/game_settings.h"
 #include "frame/global.h"
+#include "frame/sound_manager.h"
+#include "platform/audio/audio_source.h"
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
 #include "platform/core/scene_loader.h"
@@ -40,6 +42,13 @@ class SpecialGamesFixture : public ::testing::Test {
   [[nodiscard]] bool Shown(std::string_view path) const {
     const eng::GameObject* go = h.Find(path);
     return go && go->activeInHierarchy();
+  }
+
+  /// The volume of an effect channel playing `clip`, or -1 when none plays it.
+  [[nodiscard]] static float PlayingVolume(std::string_view clip) {
+    for (const auto& c : SoundManager::instance()->channels())
+      if (const eng::AudioSource* a = c.sr.Get(); a && a->isPlaying() && a->clip() == clip) return a->volume();
+    return -1;
   }
 
   /// Waits until the bowman can shoot, then holds the pad `seconds` and lets go.

@@ -1,5 +1,6 @@
 // The balloon game and the distance shot as a player meets them: the binary, headless, driven by
-// an input script from the scene's start to its result panel.
+// an input script from the scene's start to its result panel; and the shot search that found the
+// distance shot's script, run again over a narrow grid.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -12,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/special_autoplay.h"
 #include "platform/core/resources.h"
 #include "ranking/score_codec.h"
 #include "support/harness.h"
@@ -21,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kScripts = fs::path(TAVRIN_TEST_DATA).parent_path() / "special" / "scripts";
+const fs::path kScripts = fs::path(TAVRIN_TEST_DATA) / "special";
 
 class SpecialGamesPlay : public ::testing::Test {
  protected:
@@ -76,24 +78,24 @@ class SpecialGamesPlay : public ::testing::Test {
 };
 
 TEST_F(SpecialGamesPlay, TheDistanceShotPlaysFiveArrowsToTheResultAndSubmitsTheBest) {
-  const auto dump = Play("SpecialGame3_1", "distance_shot.txt", 60);
+  const auto dump = Play("SpecialGame3_1", "SpecialGame3_1.txt", 45);
   ASSERT_TRUE(dump);
   const std::string scene = "SpecialGame3_1";
   EXPECT_TRUE(Active(*dump, scene, "UI/Result")) << "the result panel is open";
-  for (int row = 0; row < 5; ++row)
-    EXPECT_TRUE(Active(*dump, scene, "UI/Score/Bar_" + std::to_string(row) + "/Label_Score")) << row;
-  const std::string total = Text(*dump, scene, "UI/Score/Total/Value");
-  ASSERT_FALSE(total.empty());
-  const double shown = std::stod(total);
-  EXPECT_GE(shown, 5 * 90.0) << "every arrow of the script scores 90.0 or more";
+  for (int row = 0; row < 5; ++row) {
+    const std::string path = "UI/Score/Bar_" + std::to_string(row) + "/Label_Score";
+    EXPECT_TRUE(Active(*dump, scene, path)) << row;
+    EXPECT_EQ(Text(*dump, scene, path), "139.9") << "shot " << row + 1;
+  }
+  EXPECT_EQ(Text(*dump, scene, "UI/Score/Total/Value"), "699.5");
   const auto best = LocalBest("Special_31");
   ASSERT_TRUE(best) << "no score on game 31's local leaderboard";
-  EXPECT_EQ(*best, std::llround(shown * 10)) << "the board's total, in tenths";
+  EXPECT_EQ(*best, 6995) << "the board's total, in tenths";
   EXPECT_TRUE(Active(*dump, scene, "UI/Result/Frame/TopScore")) << "first score on an empty board";
 }
 
 TEST_F(SpecialGamesPlay, TheBalloonGameRunsItsThirtySecondsToTheResultWithoutALeaderboard) {
-  const auto dump = Play("SpecialGame2_1", "balloons.txt", 40);
+  const auto dump = Play("SpecialGame2_1", "SpecialGame2_1.txt", 38);
   ASSERT_TRUE(dump);
   const std::string scene = "SpecialGame2_1";
   EXPECT_TRUE(Active(*dump, scene, "UI/Result"));
@@ -104,6 +106,21 @@ TEST_F(SpecialGamesPlay, TheBalloonGameRunsItsThirtySecondsToTheResultWithoutALe
   EXPECT_FALSE(Active(*dump, scene, "UI/Result/Frame/TopScore"));
   EXPECT_FALSE(Active(*dump, scene, "UI/Result/Frame/BestScore"));
   EXPECT_FALSE(LocalBest("Special_21")) << "the balloon game has no leaderboard";
+}
+
+TEST(SpecialGamesSearch, TheShotSearchFindsNinetyOnTheDistanceShot) {
+  app::SpecialSearchOptions so = app::SpecialSearchFor("SpecialGame3_1");
+  so.minDrag = 440;  // a narrow grid about the answer of the full search (452 px)
+  so.maxDrag = 464;
+  so.dragStep = 12;
+  so.refineSeeds = 1;
+  so.holds.resize(1);
+  const app::SpecialPlan plan = app::PlanSpecialGame("SpecialGame3_1", app::SpecialScorerFor("SpecialGame3_1"),
+                                                     app::SpecialGoalFor("SpecialGame3_1"), so);
+  ASSERT_TRUE(plan.found) << plan.message;
+  ASSERT_EQ(plan.scores.size(), 5u);
+  for (double s : plan.scores) EXPECT_GE(s, 900);
+  EXPECT_LT(plan.simulations, 20);
 }
 
 }  // namespace

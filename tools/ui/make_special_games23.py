@@ -239,7 +239,7 @@ def mulligan():
     popup = obj("MulliganPopup", None, [{"type": "UIPanel", "depth": 25}], [
         obj("Dim", None, [sprite("ui/panel_dark", 0, (1400, 820), True, "#FFFFFFA0"), touch()]),
         obj("Frame", None, [sprite("ui/popup_frame", 1, (560, 340), True), touch()], [
-            obj("Title", (0, 104), [label("TAKE IT BACK?", 32, 2, outline=3)]),
+            obj("Title", (0, 143), [label("TAKE IT BACK?", 28, 2, outline=3)]),
             obj("Hint", (0, 40), [label("Shoot your last arrow again.", 24, 2, INK)]),
             obj("Price", (10, -18), [label("900", 30, 2, "#FFC93C", outline=3)],
                 [obj("Icon", (-60, 0), [sprite("icons/gold", 3, (40, 40))])]),
