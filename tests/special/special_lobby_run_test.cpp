@@ -164,11 +164,11 @@ INSTANTIATE_TEST_SUITE_P(Games, SpecialLobbyRunTest,
                                                  kData / "special/far_target_steady.txt", 33.0, "Ulysses", "Special_12",
                                                  true, RankType::Point},
                                          RunCase{"DistanceShotByTicket", GameSettings::eSpecial::Stage_31, 2, true,
-                                                 kData.parent_path() / "special/scripts/distance_shot.txt", 58.0,
-                                                 "Heracles", "Special_31", true, RankType::Distance},
+                                                 kData / "special/SpecialGame3_1.txt", 48.5, "Heracles", "Special_31",
+                                                 true, RankType::Distance},
                                          RunCase{"BalloonsFromTheStoredGame", GameSettings::eSpecial::Stage_21, -1,
-                                                 true, kData.parent_path() / "special/scripts/balloons.txt", 44.0,
-                                                 nullptr, "Special_21", false, RankType::Score}),
+                                                 true, kData / "special/SpecialGame2_1.txt", 42.0, nullptr,
+                                                 "Special_21", false, RankType::Score}),
                          [](const testing::TestParamInfo<RunCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
