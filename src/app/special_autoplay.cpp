@@ -8,6 +8,8 @@
 #include "app/autoplay.h"
 #include "level/arrow.h"
 #include "platform/core/game_object.h"
+#include "platform/services/services.h"
+#include "promo/service_settings.h"
 #include "special/special_game1.h"
 #include "special/special_game3.h"
 #include "special/tavrin.h"
@@ -45,6 +47,12 @@ Trial RunTrial(const std::string& scene, const std::vector<ScriptEvent>& script,
   double stopAt = 0;
   {
     Runtime rt(o);
+    // A provider of its own for each trial, made as a real run makes it (after the runtime, on
+    // the trial's data folder): a provider kept from the last trial would find the player signed
+    // in already, skip the sign-in and draw the game's random numbers in another order.
+    eng::ServiceSettings services = MakeServiceSettings();
+    services.service = {};  // trial runs never reach the online service
+    eng::Services::InstallDefaults(services);
     eng::Engine& engine = rt.engine();
     eng::EventSubscription stopSub(Arrow::ActionArrowStopped, Arrow::ActionArrowStopped.Subscribe([&](float v) {
       ++stops;
@@ -73,6 +81,7 @@ Trial RunTrial(const std::string& scene, const std::vector<ScriptEvent>& script,
       }
     }
     rt.Shutdown();
+    eng::Services::Reset();
   }
   return out;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -17,8 +18,6 @@
 
 namespace tav::test {
 namespace {
-
-const std::filesystem::path kScript = std::filesystem::path(TAVRIN_TEST_DATA) / "special/SpecialGame1_1.txt";
 
 // Every (leaderboard, period) → value row of the local boards.
 std::vector<std::pair<std::string, std::int64_t>> Scores(const std::filesystem::path& db) {
@@ -43,13 +42,27 @@ const nlohmann::json* Object(const nlohmann::json& dump, std::string_view path) 
   return nullptr;
 }
 
-TEST(SpecialRunTest, AScriptedPlayerPlaysGame11ToItsResultAndANewBestReachesTheBoard) {
+struct RunCase {
+  const char* scene;
+  const char* board;
+  std::vector<const char*> rows;
+  const char* total;
+  std::int64_t hundredths;
+};
+
+class SpecialRunTest : public ::testing::TestWithParam<RunCase> {};
+
+// The scripts were found by --autoplay; played by a fresh process they score what the search's
+// trial runs scored, random wind and target place included.
+TEST_P(SpecialRunTest, AScriptedPlayerPlaysToTheResultAndANewBestReachesTheBoard) {
+  const RunCase& c = GetParam();
   TempDir dir;
   const auto data = dir.path() / "data";
   const auto dump = dir.path() / "dump.json";
-  const std::string cmd = std::string(TAVRIN_BINARY) + " --headless --data-dir " + data.string() +
-                          " --scene SpecialGame1_1 --input " + kScript.string() + " --seconds 24 --dump " +
-                          dump.string() + " >/dev/null 2>&1";
+  const auto script = std::filesystem::path(TAVRIN_TEST_DATA) / "special" / (std::string(c.scene) + ".txt");
+  const std::string cmd = std::string(TAVRIN_BINARY) + " --headless --data-dir " + data.string() + " --scene " +
+                          c.scene + " --input " + script.string() + " --seconds 24 --dump " + dump.string() +
+                          " >/dev/null 2>&1";
   const int rc = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << cmd;
 
@@ -59,27 +72,33 @@ TEST(SpecialRunTest, AScriptedPlayerPlaysGame11ToItsResultAndANewBestReachesTheB
   const nlohmann::json* panel = Object(json, "UI/SpecialResult");
   ASSERT_NE(panel, nullptr);
   EXPECT_TRUE((*panel)["active"].get<bool>()) << "the result panel is open at the end";
-  for (int k = 0; k < 5; ++k) {
+  for (size_t k = 0; k < c.rows.size(); ++k) {
     const nlohmann::json* row = Object(json, "UI/SpecialScore/Bar_" + std::to_string(k) + "/Label_Score");
     ASSERT_NE(row, nullptr);
-    EXPECT_EQ((*row)["text"], "9.96") << "shot " << k + 1;
+    EXPECT_EQ((*row)["text"], c.rows[k]) << "shot " << k + 1;
   }
   const nlohmann::json* total = Object(json, "UI/SpecialScore/Total/Value");
   ASSERT_NE(total, nullptr);
-  EXPECT_EQ((*total)["text"], "49.80");
+  EXPECT_EQ((*total)["text"], c.total);
   EXPECT_TRUE((*Object(json, "UI/SpecialResult/Frame/TopScore"))["active"].get<bool>());
 
   // The total in hundredths, packed with the placeholder country (0), on the all-time and the
-  // weekly board of game 11.
+  // weekly board of the game.
   const auto scores = Scores(data / "leaderboards.db");
   ASSERT_EQ(scores.size(), 2u);
   for (const auto& [board, value] : scores) {
-    EXPECT_EQ(board, "Special_11");
-    EXPECT_EQ(value, std::int64_t{4980} * 1000);
+    EXPECT_EQ(board, c.board);
+    EXPECT_EQ(value, c.hundredths * 1000);
   }
 }
 
-TEST(SpecialRunTest, TheShotSearchFindsNineOnThePaperTarget) {
+INSTANTIATE_TEST_SUITE_P(
+    Games, SpecialRunTest,
+    ::testing::Values(RunCase{"SpecialGame1_1", "Special_11", {"9.96", "9.96", "9.96", "9.96", "9.96"}, "49.80", 4980},
+                      RunCase{
+                          "SpecialGame1_2", "Special_12", {"9.94", "9.91", "9.95", "9.96", "9.92"}, "49.68", 4968}));
+
+TEST(SpecialSearchTest, TheShotSearchFindsNineOnThePaperTarget) {
   app::SpecialSearchOptions so;
   so.minDrag = -80;  // a narrow grid about the answer of the full search (-67 px)
   so.maxDrag = -56;
