@@ -17,6 +17,10 @@ constexpr uint64_t kKeepFrames = 300;
 constexpr uint64_t kPassingFrames = 60;
 // A drawn size that changed this recently counts as animated (drawn from a size step).
 constexpr uint64_t kSettleFrames = 8;
+// A tint this old is multiplied into a copy of a picture of at least kPreTintArea pixels: a
+// colour that drifts (a health bar's) would make a copy at every step.
+constexpr uint64_t kSteadyTintFrames = 30;
+constexpr int kPreTintArea = 128 * 128;
 
 // Size steps of a quarter octave, for pictures whose drawn size keeps changing.
 int Bucket(float pixels) {
@@ -333,7 +337,7 @@ std::optional<uint32_t> Canvas::SteadyTint(uint64_t pictureId, Color tint) {
     h.w = static_cast<int>(rgb);
     h.changedAt = m_frame;
   }
-  if (rgb == 0xFFFFFFu || m_frame - h.changedAt < kSettleFrames) return std::nullopt;
+  if (rgb == 0xFFFFFFu || m_frame - h.changedAt < kSteadyTintFrames) return std::nullopt;
   return rgb;
 }
 
@@ -443,6 +447,7 @@ void Canvas::Blit(const CachedTexture& tex, Rect src, const Affine2& m, Rect dst
 }
 
 void Canvas::PreTint(const Picture& p, int w, int h, int flip, CachedTexture*& t, Color& tint) {
+  if (w * h < kPreTintArea) return;
   // A steady tint (a backdrop's colour of the hour) is multiplied in once: copying tinted
   // pixels is several times slower than copying plain ones. A changing tint stays a tint.
   if (const auto rgb = SteadyTint(p.id(), tint))
@@ -648,9 +653,21 @@ void Canvas::Play(const std::vector<PixelRect>* damage) {
   if (!damage) {
     for (const Op& op : m_ops) Issue(op, nullptr);
   } else {
-    for (const PixelRect& r : *damage)
-      for (const Op& op : m_ops)
-        if (op.key.bounds.Overlaps(r)) Issue(op, &r);
+    for (const PixelRect& r : *damage) {
+      // Whatever lies under the last opaque copy or fill that covers the whole rectangle cannot
+      // show there (a backdrop's own sky over the level's, the ground over the hills).
+      size_t first = 0;
+      for (size_t i = m_ops.size(); i-- > 0;) {
+        const Op& op = m_ops[i];
+        const bool opaque = op.kind == Op::Kind::Fill || (op.kind == Op::Kind::Copy && !op.blend);
+        if (opaque && op.key.bounds.Contains(r)) {
+          first = i;
+          break;
+        }
+      }
+      for (size_t i = first; i < m_ops.size(); ++i)
+        if (m_ops[i].key.bounds.Overlaps(r)) Issue(m_ops[i], &r);
+    }
   }
   SDL_RenderSetClipRect(m_renderer, nullptr);
 }

@@ -284,7 +284,7 @@ TEST(RenderCanvas, ASteadyTintIsMultipliedInOnceAndLooksTheSame) {
   const size_t plainOnly = canvas.cachedTextures();
   std::vector<uint8_t> tintedWhileDrawn(static_cast<const uint8_t*>(surface->pixels),
                                         static_cast<const uint8_t*>(surface->pixels) + surface->pitch * 120);
-  for (int i = 0; i < 12; ++i) frame();
+  for (int i = 0; i < 40; ++i) frame();
   EXPECT_EQ(canvas.cachedTextures(), plainOnly + 1) << "the tinted copy was made";
   EXPECT_EQ(std::memcmp(tintedWhileDrawn.data(), surface->pixels, tintedWhileDrawn.size()), 0);
   SDL_DestroyRenderer(renderer);
