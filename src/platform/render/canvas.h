@@ -124,8 +124,15 @@ class Canvas {
   };
   struct Op;
   class RasterJobs;
-  using PictureKey = std::tuple<uint64_t, int, int, int>;  // picture id, width, height, flip
+  // Picture id, width, height, flip, and the colour multiplied in (0xFFFFFF: none).
+  using PictureKey = std::tuple<uint64_t, int, int, int, uint32_t>;
   CachedTexture* PictureTexture(const Picture& p, int w, int h, int flip);
+  /// The picture with a steady tint multiplied into its pixels, or null while it is not made
+  /// yet (draw the plain one tinted meanwhile).
+  CachedTexture* TintedTexture(const Picture& p, int w, int h, int flip, uint32_t rgb);
+  /// The colour a picture is drawn with, less its alpha, once it has stayed the same a while.
+  [[nodiscard]] std::optional<uint32_t> SteadyTint(uint64_t pictureId, Color tint);
+  void PreTint(const Picture& p, int w, int h, int flip, CachedTexture*& t, Color& tint);
   void Blit(const CachedTexture& tex, Rect src, const Affine2& m, Rect dst, Color tint, bool exactSize);
   void MakeTexture(SDL_Surface* s, CachedTexture& out, bool keepSurface);
   void Drop(CachedTexture& t);
@@ -152,6 +159,7 @@ class Canvas {
   std::set<PictureKey> m_failed;  // rasterised in the background without a result
   bool m_incomplete = false;
   std::map<uint64_t, SizeHistory> m_sizes;
+  std::map<uint64_t, SizeHistory> m_tints;  // w holds the colour
   std::map<uint64_t, CachedText> m_texts;
 };
 

@@ -257,4 +257,38 @@ TEST(RenderCanvas, FirstSightPicturesAreRasterisedInTheBackground) {
   EXPECT_TRUE(anyArt) << "the picture was drawn";
 }
 
+// A steady tint is multiplied into a copy of the picture once it has held for a few frames; the
+// copy must look exactly like the picture tinted while drawn.
+TEST(RenderCanvas, ASteadyTintIsMultipliedInOnceAndLooksTheSame) {
+  eng::Engine engine;
+  const auto sky = eng::Picture::Find("stage/sky_background");
+  ASSERT_TRUE(sky);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 200, 120, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  ASSERT_TRUE(renderer);
+  eng::Canvas canvas(renderer);
+  const auto frame = [&] {
+    canvas.BeginFrame(200, 120);
+    canvas.Clear(eng::Color::black);
+    eng::Canvas::PictureDraw d;
+    d.picture = sky.get();
+    d.toPixels.d = -1;
+    d.toPixels.ty = 120;
+    d.rect = {0, 0, 200, 120};
+    d.tint = {1.0f, 180 / 255.0f, 138 / 255.0f, 1.0f};
+    canvas.DrawPicture(d);
+    (void)canvas.TakeDamage();
+    canvas.Play(nullptr);
+  };
+  frame();
+  const size_t plainOnly = canvas.cachedTextures();
+  std::vector<uint8_t> tintedWhileDrawn(static_cast<const uint8_t*>(surface->pixels),
+                                        static_cast<const uint8_t*>(surface->pixels) + surface->pitch * 120);
+  for (int i = 0; i < 40; ++i) frame();
+  EXPECT_EQ(canvas.cachedTextures(), plainOnly + 1) << "the tinted copy was made";
+  EXPECT_EQ(std::memcmp(tintedWhileDrawn.data(), surface->pixels, tintedWhileDrawn.size()), 0);
+  SDL_DestroyRenderer(renderer);
+  SDL_FreeSurface(surface);
+}
+
 }  // namespace
