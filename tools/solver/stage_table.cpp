@@ -47,7 +47,7 @@ std::string Share(const StageRow& r) {
 std::string Mechanics(const StageFacts& f) {
   std::string out;
   const auto add = [&](const std::string& part) { out += (out.empty() ? "" : ", ") + part; };
-  if (f.wind != 0) add(f.wind < 0 ? fmt::format("wind −{:g}", -f.wind) : fmt::format("wind {:g}", f.wind));
+  if (f.wind != 0) add(f.wind < 0 ? fmt::format("wind −{:g}", -f.wind) : fmt::format("wind +{:g}", f.wind));
   // Every stage hangs its captives from beams on posts: those say nothing of the stage.
   for (const auto& [name, count] : f.templates)
     if (name != "Beam" && name != "Post") add(count > 1 ? fmt::format("{} ×{}", name, count) : name);
