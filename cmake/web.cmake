@@ -40,7 +40,12 @@ endforeach()
 
 # What libc++ 13 lacks comes from one header, included before every file; <coroutine> is
 # answered by a forwarding header of the same name.
-add_compile_options("SHELL:-include ${CMAKE_SOURCE_DIR}/src/platform/core/compat.h" -mtail-call)
+add_compile_options("SHELL:-include ${CMAKE_SOURCE_DIR}/src/platform/core/compat.h" -Wno-deprecated-experimental-coroutine)
+# A routine's symmetric transfer is a guaranteed tail call, which needs the tail-call feature.
+# Ordinary calls must not become tail calls: clang 14 then frees the caller's frame while the
+# callee still reads the by-value arguments copied into it (a string_view argument read as
+# garbage), so sibling-call optimisation is off.
+add_compile_options(-mtail-call -fno-optimize-sibling-calls)
 include_directories(BEFORE SYSTEM ${CMAKE_SOURCE_DIR}/web/include)
 add_link_options(-mtail-call)
 # The game throws and catches (JSON and file errors): real exceptions, not aborts.

@@ -31,19 +31,20 @@ EM_JS(void, tavrin_web_mount, (const char* dir), {
       return;
     }
     state.syncing = true;
-    FS.syncfs(false, function(err) {
-      state.syncing = false;
-      if (err) {
-        state.failures++;
-        console.error("tavrin: saving to IndexedDB failed: " + err);
-      } else {
-        state.syncs++;
-      }
-      if (state.again) {
-        state.again = false;
-        state.sync();
-      }
-    });
+    FS.syncfs(
+        false, function(err) {
+          state.syncing = false;
+          if (err) {
+            state.failures++;
+            console.error("tavrin: saving to IndexedDB failed: " + err);
+          } else {
+            state.syncs++;
+          }
+          if (state.again) {
+            state.again = false;
+            state.sync();
+          }
+        });
   };
   const ops = MEMFS.ops_table.file.stream;
   const fsync = ops.fsync;
@@ -51,14 +52,17 @@ EM_JS(void, tavrin_web_mount, (const char* dir), {
     if (stream.path && stream.path.startsWith(path + "/")) state.sync();
     return fsync ? fsync(stream) : 0;
   };
-  addEventListener("pagehide", function() { state.sync(); });
-  document.addEventListener("visibilitychange", function() {
-    if (document.visibilityState === "hidden") state.sync();
-  });
-  FS.syncfs(true, function(err) {
-    if (err) console.error("tavrin: reading the saved game from IndexedDB failed: " + err);
-    state.ready = true;
-  });
+  addEventListener(
+      "pagehide", function() { state.sync(); });
+  document.addEventListener(
+      "visibilitychange", function() {
+        if (document.visibilityState == = "hidden") state.sync();
+      });
+  FS.syncfs(
+      true, function(err) {
+        if (err) console.error("tavrin: reading the saved game from IndexedDB failed: " + err);
+        state.ready = true;
+      });
 });
 
 EM_JS(int, tavrin_web_data_ready, (), { return Module.tavrinData.ready ? 1 : 0; });

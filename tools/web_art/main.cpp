@@ -23,8 +23,8 @@ int CopyFonts(const fs::path& out, int count, char** families) {
   for (int i = 0; i < count; ++i) {
     const std::string file = eng::FindFontFile(families[i]);
     std::error_code ec;
-    if (file.empty() || !fs::copy_file(file, out / (std::string(families[i]) + ".ttf"),
-                                       fs::copy_options::overwrite_existing, ec)) {
+    if (file.empty() ||
+        !fs::copy_file(file, out / (std::string(families[i]) + ".ttf"), fs::copy_options::overwrite_existing, ec)) {
       std::fprintf(stderr, "tavrin_web_art: no font file for \"%s\"%s%s\n", families[i], ec ? ": " : "",
                    ec ? ec.message().c_str() : "");
       status = 1;

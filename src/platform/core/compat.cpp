@@ -116,7 +116,8 @@ std::string Compose(bool negative, double magnitude, const std::string& digits, 
     } else if (exponent + 1 == n) {
       fixed = digits;
     } else {
-      fixed = digits.substr(0, static_cast<size_t>(exponent + 1)) + "." + digits.substr(static_cast<size_t>(exponent + 1));
+      fixed =
+          digits.substr(0, static_cast<size_t>(exponent + 1)) + "." + digits.substr(static_cast<size_t>(exponent + 1));
     }
   } else {
     fixed = "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
@@ -177,7 +178,9 @@ std::to_chars_result ToChars(char* first, char* last, double value) { return Sho
 std::to_chars_result ToChars(char* first, char* last, float value) { return ShortestImpl(first, last, value, 9); }
 
 std::to_chars_result ToChars(char* first, char* last, double value, std::chars_format fmt, int precision) {
-  const char* pattern = fmt == std::chars_format::scientific ? "%.*e" : fmt == std::chars_format::general ? "%.*g" : "%.*f";
+  const char* pattern = fmt == std::chars_format::scientific ? "%.*e"
+                        : fmt == std::chars_format::general  ? "%.*g"
+                                                             : "%.*f";
   const int n = std::snprintf(nullptr, 0, pattern, precision, value);
   if (n < 0) return {last, std::errc::value_too_large};
   std::string text(static_cast<size_t>(n) + 1, '\0');

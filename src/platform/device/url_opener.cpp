@@ -28,7 +28,9 @@ EM_JS(int, OpenInNewTab, (const char* url), {
   window.open(UTF8ToString(url), "_blank", "noopener");
   return 1;
 });
-bool SpawnDetached(const std::vector<std::string>& args) { return !args.empty() && OpenInNewTab(args.back().c_str()) != 0; }
+bool SpawnDetached(const std::vector<std::string>& args) {
+  return !args.empty() && OpenInNewTab(args.back().c_str()) != 0;
+}
 #else
 bool SpawnDetached(const std::vector<std::string>& args) {
   std::vector<char*> argv;

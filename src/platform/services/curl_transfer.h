@@ -43,7 +43,8 @@ struct TransferOutcome {
 /// The web build's transfer: the browser's fetch, which cannot block its only thread. `done`
 /// runs on the main thread with the outcome and the whole body (a cancelled transfer reports
 /// itself cancelled). Only http and https; the browser follows redirects itself.
-void TransferAsync(const std::string& url, const TransferLimits& limits, std::shared_ptr<const std::atomic<bool>> cancel,
+void TransferAsync(const std::string& url, const TransferLimits& limits,
+                   std::shared_ptr<const std::atomic<bool>> cancel,
                    std::function<void(TransferOutcome, std::string)> done);
 #endif
 

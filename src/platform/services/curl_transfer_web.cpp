@@ -50,10 +50,11 @@ std::string AllowedProtocols(std::string_view list) {
     std::string_view name = list.substr(pos, end - pos);
     while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
     while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-    // A page reaches no files of its own machine: file:// stays off in the browser.
     if (name == "http" || name == "https") {
       if (!out.empty()) out += ',';
       out += name;
+    } else if (name == "file") {
+      // A page reaches no files of its machine: file://, on in the default list, stays off.
     } else if (!name.empty()) {
       log::warn("# Download protocol \"{}\" is not supported in the browser and stays off (allowed: http, https)",
                 name);
@@ -63,7 +64,8 @@ std::string AllowedProtocols(std::string_view list) {
   return out;
 }
 
-void TransferAsync(const std::string& url, const TransferLimits& limits, std::shared_ptr<const std::atomic<bool>> cancel,
+void TransferAsync(const std::string& url, const TransferLimits& limits,
+                   std::shared_ptr<const std::atomic<bool>> cancel,
                    std::function<void(TransferOutcome, std::string)> done) {
   const size_t colon = url.find("://");
   const std::string scheme = colon == std::string::npos ? std::string() : url.substr(0, colon);

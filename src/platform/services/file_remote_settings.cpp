@@ -91,18 +91,17 @@ FileRemoteSettings::FileRemoteSettings(RemoteSettingsSource source) {
   // No threads in the browser: an address is fetched by the browser and answers on the main
   // thread; a file (packed with the page) is small and read at once.
   if (HasScheme(source.location)) {
-    TransferAsync(source.location, source.limits, m_cancel,
-                  [this, alive](TransferOutcome t, std::string body) {
-                    if (alive.expired()) return;
-                    if (!t.ok()) {
-                      log::warn("# Remote settings could not be fetched: {}", t.message);
-                      return;
-                    }
-                    auto values = ParseRemoteSettings(body, "from the configured address");
-                    if (!values) return;
-                    log::info("> Remote settings read: {} values", values->size());
-                    Publish(std::move(*values));
-                  });
+    TransferAsync(source.location, source.limits, m_cancel, [this, alive](TransferOutcome t, std::string body) {
+      if (alive.expired()) return;
+      if (!t.ok()) {
+        log::warn("# Remote settings could not be fetched: {}", t.message);
+        return;
+      }
+      auto values = ParseRemoteSettings(body, "from the configured address");
+      if (!values) return;
+      log::info("> Remote settings read: {} values", values->size());
+      Publish(std::move(*values));
+    });
     return;
   }
   if (auto text = ReadSource(source, m_cancel.get()))
