@@ -240,10 +240,13 @@ def main():
         report["stage"] = compare(out("stage_web.png"), out("stage_native.png"))
         close_enough(report["stage"], "stage 1")
 
+        syncs_before_shot = browser.evaluate("Module.tavrinData.syncs")
         game.shoot(AIM_FROM, AIM_TO)
         time.sleep(8)  # the arrow flies, the captive falls free, the success panel counts up
         browser.screenshot(out("won_web.png"), clip)
         game.wait(game.saved_and_settled, 20, "the save to IndexedDB")
+        # The win's save reached IndexedDB on its own, with the page open and in view.
+        assert browser.evaluate("Module.tavrinData.syncs") > syncs_before_shot, "the win was not written to IndexedDB"
         won = game.prefs(out("prefs-after-win"))
         stars = int(won.get("DB_USER_LEVEL_STAR_1", 0))
         assert stars >= 1, f"stage 1 not won: DB_USER_LEVEL_STAR_1 is {won.get('DB_USER_LEVEL_STAR_1')}"
