@@ -19,11 +19,12 @@ constexpr const char* kDataDir = "/data";
 // Mounts the data folder on IndexedDB and reads back what an earlier visit stored. Every fsync
 // under it (SQLite's, at each commit: the settings store, the outbox) writes the folder back,
 // one write at a time, and so do hiding and leaving the page; Module.tavrinData counts them.
+// clang-format off
 EM_JS(void, tavrin_web_mount, (const char* dir), {
   const path = UTF8ToString(dir);
   FS.mkdirTree(path);
   FS.mount(IDBFS, {}, path);
-  const state = Module.tavrinData = {ready : false, syncing : false, again : false, syncs : 0, failures : 0};
+  const state = Module.tavrinData = {ready: false, syncing: false, again: false, syncs: 0, failures: 0};
   state.sync = function() {
     if (!state.ready) return;
     if (state.syncing) {
@@ -31,20 +32,19 @@ EM_JS(void, tavrin_web_mount, (const char* dir), {
       return;
     }
     state.syncing = true;
-    FS.syncfs(
-        false, function(err) {
-          state.syncing = false;
-          if (err) {
-            state.failures++;
-            console.error("tavrin: saving to IndexedDB failed: " + err);
-          } else {
-            state.syncs++;
-          }
-          if (state.again) {
-            state.again = false;
-            state.sync();
-          }
-        });
+    FS.syncfs(false, function(err) {
+      state.syncing = false;
+      if (err) {
+        state.failures++;
+        console.error("tavrin: saving to IndexedDB failed: " + err);
+      } else {
+        state.syncs++;
+      }
+      if (state.again) {
+        state.again = false;
+        state.sync();
+      }
+    });
   };
   const ops = MEMFS.ops_table.file.stream;
   const fsync = ops.fsync;
@@ -52,23 +52,20 @@ EM_JS(void, tavrin_web_mount, (const char* dir), {
     if (stream.path && stream.path.startsWith(path + "/")) state.sync();
     return fsync ? fsync(stream) : 0;
   };
-  addEventListener(
-      "pagehide", function() { state.sync(); });
-  document.addEventListener(
-      "visibilitychange", function() {
-        if (document.visibilityState == = "hidden") state.sync();
-      });
-  FS.syncfs(
-      true, function(err) {
-        if (err) console.error("tavrin: reading the saved game from IndexedDB failed: " + err);
-        state.ready = true;
-      });
+  addEventListener("pagehide", function() { state.sync(); });
+  document.addEventListener("visibilitychange", function() {
+    if (document.visibilityState === "hidden") state.sync();
+  });
+  FS.syncfs(true, function(err) {
+    if (err) console.error("tavrin: reading the saved game from IndexedDB failed: " + err);
+    state.ready = true;
+  });
 });
 
 EM_JS(int, tavrin_web_data_ready, (), { return Module.tavrinData.ready ? 1 : 0; });
 
 EM_JS(void, tavrin_web_report, (double meanMs, double worstMs, double frames), {
-  Module.tavrinFrames = {meanMs : meanMs, worstMs : worstMs, frames : frames};
+  Module.tavrinFrames = {meanMs: meanMs, worstMs: worstMs, frames: frames};
   if (Module.onTavrinFrames) Module.onTavrinFrames(Module.tavrinFrames);
 });
 
@@ -76,6 +73,7 @@ EM_JS(void, tavrin_web_ended, (int status), {
   Module.tavrinEnded = status;
   if (Module.onTavrinEnded) Module.onTavrinEnded(status);
 });
+// clang-format on
 
 struct WebGame {
   tav::app::Options options;

@@ -24,10 +24,12 @@ bool IsWordChar(char c) { return IsLetter(c) || (c >= '0' && c <= '9') || c == '
 #if defined(__EMSCRIPTEN__)
 // No programs to start in a browser: the page opens the address (the last argument) in a new
 // tab, which hands a store address to whatever the system has for it.
+// clang-format off
 EM_JS(int, OpenInNewTab, (const char* url), {
   window.open(UTF8ToString(url), "_blank", "noopener");
   return 1;
 });
+// clang-format on
 bool SpawnDetached(const std::vector<std::string>& args) {
   return !args.empty() && OpenInNewTab(args.back().c_str()) != 0;
 }
