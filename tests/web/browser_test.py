@@ -149,8 +149,13 @@ class Game:
     def wait(self, predicate, timeout, what):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            if predicate():
-                return
+            try:
+                if predicate():
+                    return
+            except RuntimeError as e:
+                # A page in the middle of loading has no context to ask yet.
+                if "navigated" not in str(e) and "context" not in str(e).lower():
+                    raise
             time.sleep(0.2)
         raise AssertionError(f"waited {timeout} s for {what}; scenes {self.scenes()}; console:\n" +
                              "\n".join(self.b.console[-20:]))
@@ -265,7 +270,7 @@ def main():
         game.wait(lambda: browser.evaluate("performance.timeOrigin") != page_started, 30, "the reloaded page")
         game.wait(lambda: game.frames() >= 60 and "Lobby" in game.scenes(), 120, "the lobby after the reload")
         kept = game.prefs(out("prefs-after-reload"))
-        for key in ("DB_USER_LEVEL_STAR_1", "DB_USER_LEVEL_STAR_1_encryption_check", "LastStage"):
+        for key in ("DB_USER_LEVEL_STAR_1", "DB_USER_LEVEL_STAR_1_encryption_check", "DB_USER_GOLD", "LastStage"):
             assert kept.get(key) == won.get(key), f"after the reload {key} is {kept.get(key)!r}, was {won.get(key)!r}"
         report["stars_after_reload"] = int(kept["DB_USER_LEVEL_STAR_1"])
         browser.screenshot(out("lobby_after_reload_web.png"), clip)
