@@ -84,7 +84,8 @@ class Browser:
             text = " ".join(str(a.get("value", a.get("description", ""))) for a in event["params"]["args"])
             self.console.append(text)
         elif event.get("method") == "Runtime.exceptionThrown":
-            self.console.append("exception: " + json.dumps(event["params"]["exceptionDetails"])[:500])
+            details = event["params"]["exceptionDetails"]
+            self.console.append("exception: " + details.get("exception", {}).get("description", details.get("text", "")))
         self.events.append(event.get("method"))
 
     def evaluate(self, expression, timeout=60):
