@@ -11,9 +11,11 @@
 #include <iostream>
 #include <random>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "app/autoplay.h"
+#include "app/special_autoplay.h"
 #include "base/config.h"
 #include "base/game_settings.h"
 #include "data/prefs_cli.h"
@@ -63,7 +65,9 @@ std::string UsageText() {
   --seed N             random numbers from seed N (headless runs use a fixed seed by default;
                        a window draws one from the system at every launch)
   --autoplay           with --scene LevelGame: find shots that win the stage, print them
-                       as an input script and play them (not with --input)
+                       as an input script and play them (not with --input); with the scene
+                       of a special game (SpecialGame1_1, SpecialGame1_2, SpecialGame3_1):
+                       find a shot for every arrow, best score first, print and play them
   --help               this text
 Commands:
   prefs list           every stored setting with its type and value, and whether the
@@ -157,8 +161,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
       return std::nullopt;
     }
   }
-  if (o.autoplay && o.scene != kLevelScene) {
-    *error = std::string("--autoplay needs --scene ") + kLevelScene;
+  if (o.autoplay && o.scene != kLevelScene && !(o.scene && SpecialScorerFor(*o.scene))) {
+    *error = std::string("--autoplay needs --scene ") + kLevelScene + " or a special game's scene";
     return std::nullopt;
   }
   if (o.autoplay && !o.inputScript.empty()) {
@@ -438,11 +442,35 @@ int Main(int argc, char** argv) {
     eng::ServiceSettings trialServices = tav::MakeServiceSettings();
     trialServices.service = {};  // the trial runs' wins are not the player's: they never reach the online service
     eng::Services::InstallDefaults(trialServices);
-    SolverOptions so;
-    so.seedDataDir = options->dataDir.empty() ? eng::Paths::DefaultDataDir() : options->dataDir;
-    const int stage = options->stage.value_or(1);
+    const std::filesystem::path seedData = options->dataDir.empty() ? eng::Paths::DefaultDataDir() : options->dataDir;
+    std::optional<std::vector<ScriptEvent>> found;
+    std::string failure;
     eng::log::SetConsole(false);
-    SolveResult solved = SolveStage(stage, so);
+    if (options->scene == kLevelScene) {
+      SolverOptions so;
+      so.seedDataDir = seedData;
+      const int stage = options->stage.value_or(1);
+      SolveResult solved = SolveStage(stage, so);
+      if (solved.won) {
+        std::printf("# stage %d: %zu of %d arrows\n", stage, solved.shots.size(), solved.arrowsAllowed);
+        found = std::move(solved.script);
+      }
+      failure = "autoplay found no win: " + solved.message;
+    } else {
+      SpecialSearchOptions so = SpecialSearchFor(*options->scene);
+      so.seedDataDir = seedData;
+      so.seed = options->seed;
+      SpecialPlan plan =
+          PlanSpecialGame(*options->scene, SpecialScorerFor(*options->scene), SpecialGoalFor(*options->scene), so);
+      if (!plan.shots.empty()) {
+        std::string scores;
+        for (double v : plan.scores) scores += fmt::format(" {}", v);
+        std::printf("# %s: %zu shots scoring%s (%d trial runs)%s\n", options->scene->c_str(), plan.shots.size(),
+                    scores.c_str(), plan.simulations, plan.found ? "" : ", not all at the goal");
+        found = std::move(plan.script);
+      }
+      failure = "autoplay found no shot: " + plan.message;
+    }
     eng::log::SetConsole(true);
     for (const auto& [name, was] : env) {
       if (was)
@@ -450,14 +478,13 @@ int Main(int argc, char** argv) {
       else
         ::unsetenv(name);
     }
-    if (!solved.won) {
-      std::fprintf(stderr, "tavrin: autoplay found no win: %s\n", solved.message.c_str());
+    if (!found) {
+      std::fprintf(stderr, "tavrin: %s\n", failure.c_str());
       return 1;
     }
-    std::printf("# stage %d: %zu of %d arrows\n%s", stage, solved.shots.size(), solved.arrowsAllowed,
-                FormatInputScript(solved.script).c_str());
+    std::printf("%s", FormatInputScript(*found).c_str());
     std::fflush(stdout);
-    script = std::move(solved.script);
+    script = std::move(*found);
   }
 
   {

@@ -40,27 +40,6 @@ constexpr float kRefineDrawReach = 0.13f;
 // an event to another frame.
 double MidFrame(double t) { return (std::ceil(t / kFrame - 1e-6) + 0.5) * kFrame; }
 
-class ScratchDir {
- public:
-  ScratchDir() {
-    static std::atomic<int> counter{0};
-    m_path = std::filesystem::temp_directory_path() / fmt::format("tavrin-solver-{}-{}", ::getpid(), counter++);
-    std::error_code ec;
-    std::filesystem::remove_all(m_path, ec);
-    std::filesystem::create_directories(m_path, ec);
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(m_path, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  [[nodiscard]] const std::filesystem::path& path() const { return m_path; }
-
- private:
-  std::filesystem::path m_path;
-};
-
 // What a shot may change in a stage besides freeing captives. A shot that frees nobody but
 // changes one of these (the bow teleported, a launcher fired, a crate or dynamite blown, a
 // helper set off, a bird brought down) may open the way for the next one.
@@ -138,12 +117,7 @@ bool AnyArrowFlying() {
 Outcome Trial(int stage, const std::vector<ScriptEvent>& script, int shots, double missFrom, double until,
               const SolverOptions& so) {
   ScratchDir dir;
-  if (!so.seedDataDir.empty()) {
-    std::error_code ec;
-    const auto prefs = so.seedDataDir / "prefs.db";
-    if (std::filesystem::exists(prefs, ec))
-      std::filesystem::copy_file(prefs, dir.path() / "prefs.db", std::filesystem::copy_options::overwrite_existing, ec);
-  }
+  dir.SeedFrom(so.seedDataDir);
   Options o;
   o.headless = true;
   o.dataDir = dir.path();
@@ -209,6 +183,27 @@ std::vector<Shot> Candidates(float step, const std::vector<float>& draws, const 
 }
 
 }  // namespace
+
+ScratchDir::ScratchDir() {
+  static std::atomic<int> counter{0};
+  m_path = std::filesystem::temp_directory_path() / fmt::format("tavrin-solver-{}-{}", ::getpid(), counter++);
+  std::error_code ec;
+  std::filesystem::remove_all(m_path, ec);
+  std::filesystem::create_directories(m_path, ec);
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(m_path, ec);
+}
+
+void ScratchDir::SeedFrom(const std::filesystem::path& dataDir) const {
+  if (dataDir.empty()) return;
+  std::error_code ec;
+  const auto prefs = dataDir / "prefs.db";
+  if (std::filesystem::exists(prefs, ec))
+    std::filesystem::copy_file(prefs, m_path / "prefs.db", std::filesystem::copy_options::overwrite_existing, ec);
+}
 
 std::vector<ScriptEvent> ShotEvents(const Shot& shot, double pressAt, const SolverOptions& so) {
   const double press = MidFrame(pressAt);

@@ -15,6 +15,21 @@
 
 namespace tav::app {
 
+/// A trial run's own data folder, removed with the object; the player's progress (prefs.db) can
+/// be copied in so that a trial plays with the player's bow.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  [[nodiscard]] const std::filesystem::path& path() const { return m_path; }
+  void SeedFrom(const std::filesystem::path& dataDir) const;
+
+ private:
+  std::filesystem::path m_path;
+};
+
 /// One shot in the bow's own terms: the bow turns to `angleDeg` (0 along +x, counter-clockwise)
 /// and draws `draw` (0 … 0.6; a release fires from 0.1, with full force from 0.5).
 struct Shot {

@@ -86,8 +86,7 @@ void LoginManager::Start() {
     if (asked.pending() && eng::Resources::Find("scenes/" + asked.scene(), {".json"})) next = *asked.Take();
   }
   eng::log::info("> start-up done, going to \"{}\"", next);
-  // A scene that is missing (the special lobby before it exists) must not leave the player on
-  // the loading screen.
+  // A scene that is missing from a build must not leave the player on the loading screen.
   if (!CommonManager::instance()->ChangeScene(next) && next != "Lobby") CommonManager::instance()->ChangeScene("Lobby");
 }
 

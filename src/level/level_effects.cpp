@@ -102,7 +102,8 @@ void LevelWindFx::Update() {
   const LevelGame* game = LevelGame::existing();
   const LevelStage* stage = game ? game->stageData() : nullptr;
   // A zone without strength, or a strength without a zone, blows nothing (the bow reads both).
-  const float force = stage && stage->windZone.IsValid() ? stage->fWindForce : 0.0f;
+  const eng::WindZone* own = windZone.Get();
+  const float force = own ? own->windMain() : stage && stage->windZone.IsValid() ? stage->fWindForce : 0.0f;
   m_fForce = force;
   Show(force != 0);
   if (force == 0) return;

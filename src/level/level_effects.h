@@ -5,6 +5,7 @@
 #include "platform/core/component.h"
 #include "platform/core/fields.h"
 #include "platform/core/math.h"
+#include "platform/physics/wind_zone.h"
 
 #include <string>
 #include <vector>
@@ -92,10 +93,14 @@ class LevelWindFx : public eng::Component {
     v("strongForce", strongForce);
     v("streakRange", streakRange);
     v("streakSpeed", streakSpeed);
+    v("windZone", windZone);
   }
   float strongForce = 6;   // a wind this strong stretches the sock fully
   float streakRange = 90;  // interface units the gust lines travel before they start again
   float streakSpeed = 40;  // interface units per second per unit of force
+  // Set in a scene of its own (the special games): shows this zone's strength instead of the
+  // level stage's.
+  eng::Ref<eng::WindZone> windZone;
 
   void Update() override;
 

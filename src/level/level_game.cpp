@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/game_settings.h"
+#include "base/notice.h"
 #include "data/data_manager.h"
 #include "data/prefs_manager.h"
 #include "data/prefs_store.h"
@@ -322,6 +323,7 @@ eng::Task LevelGame::coSuccess() {
   const int stageNo = GameSettings::STAGE_NO();
   const int total = TotalOf(score, stageNo);
   AdManager::eAdPoint kind = AdManager::eAdPoint::Success;
+  bool bSpecialOpened = false;
   // The level, stars, gold and best score are one save: one write forced to the disk instead of
   // one each, which stalled the stage-clear frame on a slow disk.
   (void)PrefsStore::Get().WriteBatch([&] {
@@ -329,6 +331,7 @@ eng::Task LevelGame::coSuccess() {
     if (stageNo >= data->LEVEL()) {
       AnalyticsHelper::LevelGame_LevelUp(stageNo);
       data->LEVEL(stageNo + 1);
+      bSpecialOpened = stageNo + 1 == DataManager::SPECIAL_OPEN_LEVEL;
     }
     if (PrefsManager::trySaveLevelStar(stars)) {
       m_nRewardGold = eng::Random::Range(0, 100) + 2 * stageNo + 100;
@@ -352,6 +355,8 @@ eng::Task LevelGame::coSuccess() {
       tryLeaderboardLevelScore();
     }
   });
+  // The lobby's special button appears from now on; the player is told where it went.
+  if (bSpecialOpened) Notice::ShowStatusBar("The special games are open! Find them in the lobby.", 3);
   if (Global::IS_ADMIN_VIEW())
     StartCoroutine(coCountUp(total, std::to_string(total) + "(" + std::to_string(score - starOffset - 850) + ")"));
   else

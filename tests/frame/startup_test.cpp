@@ -73,12 +73,9 @@ TEST_P(StartUpTest, RecordsTheInstallVersionAndChoosesTheFirstScene) {
   if (!c.commandLineScene) {
     EXPECT_EQ(LoginManager::FirstSceneName(), c.wantScene);
   }
-  // A chosen scene that does not exist yet (the special lobby) must not keep the player on the
-  // loading screen: the lobby takes its place.
-  const std::string landed = CommonManager::SceneExists(c.wantScene) ? c.wantScene : "Lobby";
-  EXPECT_EQ(cm->SceneCur(), landed);
-  EXPECT_EQ(CommonManager::GetSceneName(), landed);
-  EXPECT_TRUE(cm->IsPreScneEmpty()) << "a refused scene is not recorded";
+  EXPECT_EQ(cm->SceneCur(), c.wantScene);
+  EXPECT_EQ(CommonManager::GetSceneName(), c.wantScene);
+  EXPECT_TRUE(cm->IsPreScneEmpty());
   EXPECT_EQ(GameSettings::SPECIAL_eNO(), c.wantSpecial);
   EXPECT_FALSE(h.engine().startRequest().pending());
   // The one-time copies survived the change.
@@ -96,6 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"LeftInsideSpecialGames", 25, 10608, 12, nullptr, 10608, "Special", Special::Stage_12},
         StartCase{"LeftSpecialForLobby", 25, 10608, 121, nullptr, 10608, "Lobby", Special::Stage_21},
         StartCase{"SpecialNotReachedYet", 10, 10608, 12, nullptr, 10608, "Lobby", Special::Stage_12},
+        StartCase{"SpecialOpenAtLevelTwenty", 20, 10608, 31, nullptr, 10608, "Special", Special::Stage_31},
+        StartCase{"SpecialClosedAtLevelNineteen", 19, 10608, 31, nullptr, 10608, "Lobby", Special::Stage_31},
         StartCase{"HandEditedLastSpecial", 25, 10608, 155, nullptr, 10608, "Lobby", Special::Stage_11},
         StartCase{"CommandLineScene", {}, {}, 21, "UiGallery", Define::BUNDLE_VERSION, "UiGallery", Special::Stage_21}),
     [](const testing::TestParamInfo<StartCase>& i) { return std::string(i.param.name); });

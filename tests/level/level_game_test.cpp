@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/game_settings.h"
+#include "base/notice.h"
 #include "data/data_manager.h"
 #include "data/prefs_manager.h"
 #include "frame/common_manager.h"
@@ -204,6 +205,29 @@ TEST_F(LevelGameTest, FirstClearPaysGoldStoresProgressAndALaterClearPaysNothing)
   EXPECT_TRUE(shown("UI/SuccessPanel/Frame/Panel/BestUp"));
   EXPECT_EQ(h().Label("UI/SuccessPanel/Frame/Panel/BestUp"), "+600");
   EXPECT_EQ(PrefsManager::USER_STAGE_BEST_SCORE(), 2580);
+}
+
+// Reaching level 20 opens the special games; the clear that does it says so, and no other.
+TEST_F(LevelGameTest, TheClearThatReachesLevelTwentyAnnouncesTheSpecialGames) {
+  std::vector<std::string> notices;
+  const eng::EventSubscription sub(
+      Notice::ActionStatusNotice,
+      Notice::ActionStatusNotice.Subscribe([&](std::string text, float) { notices.push_back(text); }));
+  struct Case {
+    int level, stage;
+    bool announced;
+  };
+  for (const Case c : {Case{19, 19, true}, Case{20, 19, false}, Case{20, 20, false}, Case{18, 18, false}}) {
+    SCOPED_TRACE(std::to_string(c.level) + " " + std::to_string(c.stage));
+    Fresh();
+    notices.clear();
+    PrefsManager::USER_LEVEL(c.level);
+    Open({.stageNo = c.stage});
+    Win(0.9f);
+    EXPECT_EQ(DataManager::IS_SPECIAL_LEVEL(), c.level >= 20 || c.stage >= 19);
+    EXPECT_EQ(notices, c.announced ? std::vector<std::string>{"The special games are open! Find them in the lobby."}
+                                   : std::vector<std::string>{});
+  }
 }
 
 TEST_F(LevelGameTest, TheLastRescueSlowsTimeThenTheScoreCountsUpAndTheStarsLandOneByOne) {

@@ -94,22 +94,26 @@ TEST_F(LobbyManagerTest, BackClosesTheTopmostLayerThenLeavesThroughTheExitPopup)
   EXPECT_TRUE(h.engine().quitRequested());
 }
 
-TEST_F(LobbyManagerTest, ButtonsThatCannotGoYetSaySo) {
+TEST_F(LobbyManagerTest, RankingWantsASignInAndTheSpecialGamesOpenAtLevelTwenty) {
   auto services = std::make_unique<eng::ScriptedGameServices>();
   services->signInAnswer = eng::ScriptedGameServices::SignInAnswer{false, "signed out"};
   eng::Services::Install(std::move(services));
+  PrefsManager::USER_LEVEL(19);
   OpenLobby();
   lobby()->OnClickRank();
-  lobby()->OnClickGotoSpecial();
-  EXPECT_EQ(notices,
-            (std::vector<std::string>{"Please use after google login.", "The special games are not open yet."}));
+  EXPECT_EQ(notices, (std::vector<std::string>{"Please use after google login."}));
   EXPECT_EQ(CommonManager::instance()->SceneCur(), "");
   EXPECT_FALSE(Active("UI/RankPanel")) << "the rank panel stays closed";
   EXPECT_FALSE(Active("UI/Menu/SpecialBtn")) << "the special games open at level 20";
 
   PrefsManager::USER_LEVEL(20);
   OpenLobby();
-  EXPECT_TRUE(Active("UI/Menu/SpecialBtn"));
+  ASSERT_TRUE(Active("UI/Menu/SpecialBtn"));
+  GameSettings::SPECIAL_eNO(GameSettings::eSpecial::Stage_21);
+  Tap(375, -10);
+  EXPECT_EQ(PrefsManager::CLIENT_LAST_SPECIAL(), 21) << "recorded as inside the special games, without the 100";
+  EXPECT_EQ(CommonManager::GetSceneName(), "Special");
+  GameSettings::SPECIAL_eNO(GameSettings::eSpecial::Stage_11);
 }
 
 TEST_F(LobbyManagerTest, MuteSwitchesStartFromTheStoreAndFlipIt) {

@@ -133,17 +133,6 @@ TEST(StageSolverTest, TheScriptOfAShotReadsBackAndDragsTheBowsWay) {
   EXPECT_NEAR(std::atan2(ny, nx) * 180 / 3.14159265f, 30, 1e-3);
 }
 
-TEST(StageSolverTest, AStageThatDoesNotExistIsNotWon) {
-  tav::test::TempDir seed;
-  tav::app::SolverOptions so;
-  so.startCapSeconds = 3;
-  so.seedDataDir = seed.path();
-  const auto r = tav::app::SolveStage(89, so);
-  EXPECT_FALSE(r.won);
-  EXPECT_TRUE(r.script.empty());
-  EXPECT_NE(r.message.find("stage 89"), std::string::npos) << r.message;
-}
-
 // Stages made for the test in a copy of the resources: the shipped stage 1 with its captive
 // moved or a second one added.
 class MadeStageTest : public ::testing::Test {
@@ -172,10 +161,26 @@ class MadeStageTest : public ::testing::Test {
     std::ofstream(m_res.path() / "scenes" / ("Lv " + std::to_string(stage) + ".json")) << scene.dump(1);
   }
 
+  void RemoveStage(int stage) {
+    std::filesystem::remove(m_res.path() / "scenes" / ("Lv " + std::to_string(stage) + ".json"));
+  }
+
  private:
   std::filesystem::path m_oldRoot;
   tav::test::TempDir m_res;
 };
+
+TEST_F(MadeStageTest, AStageThatDoesNotExistIsNotWon) {
+  RemoveStage(89);
+  tav::test::TempDir seed;
+  tav::app::SolverOptions so;
+  so.startCapSeconds = 3;
+  so.seedDataDir = seed.path();
+  const auto r = tav::app::SolveStage(89, so);
+  EXPECT_FALSE(r.won);
+  EXPECT_TRUE(r.script.empty());
+  EXPECT_NE(r.message.find("stage 89"), std::string::npos) << r.message;
+}
 
 TEST_F(MadeStageTest, CaptivesOnBothSidesOfTheBowTakeTwoShots) {
   // No arrow flies both left and right of the bow.

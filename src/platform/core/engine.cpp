@@ -117,9 +117,9 @@ void Engine::Frame(float realDelta) {
 
   RunFixedSteps();
   RunStarts();
-  RunUpdates(m_update, &Component::m_noUpdate, &Component::Update, &Component::m_updateIndex);
+  RunUpdates(m_update, m_runUpdate, &Component::m_noUpdate, &Component::Update, &Component::m_updateIndex);
   RunRoutinePass();
-  RunUpdates(m_late, &Component::m_noLate, &Component::LateUpdate, &Component::m_lateIndex);
+  RunUpdates(m_late, m_runLate, &Component::m_noLate, &Component::LateUpdate, &Component::m_lateIndex);
   for (auto& s : m_systems) s->OnLateFrame();
   for (auto& s : m_systems) s->OnRender();
   EndOfFrame();
@@ -137,7 +137,7 @@ void Engine::RunFixedSteps() {
     t.inFixedStep = true;
     t.deltaTime = t.fixedDeltaTime;
     t.fixedTime += t.fixedDeltaTime;
-    RunUpdates(m_fixed, &Component::m_noFixed, &Component::FixedUpdate, &Component::m_fixedIndex);
+    RunUpdates(m_fixed, m_runFixed, &Component::m_noFixed, &Component::FixedUpdate, &Component::m_fixedIndex);
     for (auto& s : m_systems) s->OnFixedStep(t.fixedDeltaTime);
     t.inFixedStep = false;
     t.deltaTime = frameDelta;
@@ -146,6 +146,10 @@ void Engine::RunFixedSteps() {
 }
 
 void Engine::RunStarts() {
+  // Nothing that decides a start changed since the last pass found nothing to start.
+  if (m_startsCheckedAt == m_runEpoch) return;
+  const uint64_t epoch = m_runEpoch;
+  bool started = false;
   // By index: a Start may create components, which start in this same pass.
   for (size_t i = 0; i < m_pendingStart.size(); ++i) {
     Component* c = m_pendingStart[i];
@@ -157,23 +161,46 @@ void Engine::RunStarts() {
     m_pendingStart[i] = nullptr;
     c->m_started = true;
     c->m_startQueued = false;
+    started = true;
     c->Start();
   }
   std::erase(m_pendingStart, nullptr);
+  if (started) RunStateChanged();
+  m_startsCheckedAt = started ? ~uint64_t{0} : epoch;
 }
 
-void Engine::RunUpdates(std::vector<Component*>& list, bool Component::*noFlag, void (Component::*hook)(),
-                        int32_t Component::*index) {
+void Engine::RunUpdates(std::vector<Component*>& list, Runnable& runnable, bool Component::*noFlag,
+                        void (Component::*hook)(), int32_t Component::*index) {
   const size_t n = list.size();
-  for (size_t i = 0; i < n; ++i) {
+  const auto canRun = [](const Component* c) {
+    return c && c->m_started && c->m_enabled && c->m_go->m_activeInHierarchy;
+  };
+  if (runnable.epoch != m_runEpoch) {
+    runnable.at.clear();
+    for (size_t i = 0; i < n; ++i)
+      if (canRun(list[i])) runnable.at.push_back(static_cast<uint32_t>(i));
+    runnable.epoch = m_runEpoch;
+  }
+  // Returns false once the run state changed: from there the pass goes on over the whole list,
+  // checking each component as it comes, so the order and the choice stay what they always were.
+  const auto step = [&](size_t i) {
+    const uint64_t before = m_runEpoch;
     Component* c = list[i];
-    if (!c || !c->m_started || !c->m_enabled || !c->m_go->m_activeInHierarchy) continue;
+    if (!canRun(c)) return true;
     (c->*hook)();
     if (c->*noFlag) {
       if (c->*index >= 0) list[static_cast<size_t>(c->*index)] = nullptr;
       c->*index = -1;
       m_listsDirty = true;
+      RunStateChanged();
     }
+    return m_runEpoch == before;
+  };
+  for (size_t k = 0; k < runnable.at.size(); ++k) {
+    const size_t i = runnable.at[k];
+    if (step(i)) continue;
+    for (size_t j = i + 1; j < n; ++j) step(j);
+    return;
   }
 }
 
@@ -322,6 +349,7 @@ void Engine::Compact(std::vector<Component*>& list, int32_t Component::*index) {
 
 void Engine::FreeGraveyard() {
   if (m_graveObjects.empty() && m_graveComponents.empty() && !m_listsDirty) return;
+  RunStateChanged();
   Compact(m_update, &Component::m_updateIndex);
   Compact(m_fixed, &Component::m_fixedIndex);
   Compact(m_late, &Component::m_lateIndex);
@@ -357,6 +385,7 @@ GameObject* Engine::NewObject(std::string name, Scene* scene) {
 }
 
 void Engine::RegisterComponent(Component* c) {
+  RunStateChanged();
   c->m_id = m_components.Add(c);
   c->m_updateIndex = static_cast<int32_t>(m_update.size());
   m_update.push_back(c);
@@ -372,11 +401,13 @@ void Engine::RegisterComponent(Component* c) {
 void Engine::WakeComponent(Component* c) {
   if (c->m_awoken || c->m_destroyed || !c->m_go->m_activeInHierarchy || m_buildDepth > 0) return;
   c->m_awoken = true;
+  RunStateChanged();
   c->Awake();
   if (c->m_enabled && !c->m_destroyed && c->m_go->m_activeInHierarchy) c->OnEnable();
 }
 
 void Engine::ComponentEnabledChanged(Component* c, bool on) {
+  RunStateChanged();
   if (c->m_destroyed || !c->m_go->m_activeInHierarchy || m_buildDepth > 0) return;
   if (!c->m_awoken) {
     WakeComponent(c);
@@ -408,6 +439,7 @@ void Engine::ActivationChanged(GameObject* root) {
     const bool now = go->m_activeSelf && (!p || p->m_go->m_activeInHierarchy);
     if (now == go->m_activeInHierarchy) continue;
     go->m_activeInHierarchy = now;
+    RunStateChanged();
     if (m_buildDepth > 0) continue;  // still being built: lifecycle runs when the build is woken
     for (auto& s : m_systems) s->OnActiveChanged(go, now);
     for (size_t i = 0; i < go->m_components.size(); ++i) {
@@ -478,6 +510,7 @@ void Engine::DestroyObjectNow(GameObject* root) {
   }
   DetachFromParentOrScene(root);
   m_listsDirty = true;
+  RunStateChanged();
 }
 
 void Engine::DestroyComponentNow(Component* c) {
@@ -486,6 +519,7 @@ void Engine::DestroyComponentNow(Component* c) {
   if (c->m_awoken) c->OnDestroy();
   if (c->m_destroyed) return;
   c->m_destroyed = true;
+  RunStateChanged();
   m_components.Remove(c->m_id);
   for (auto& s : m_systems) s->OnComponentRemoved(c);
   StopRoutines(c);

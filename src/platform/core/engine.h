@@ -186,8 +186,16 @@ class Engine {
 
   void RunFixedSteps();
   void RunStarts();
-  void RunUpdates(std::vector<Component*>& list, bool Component::*noFlag, void (Component::*hook)(),
+  // The positions in one update list of the components that could run at `epoch`.
+  struct Runnable {
+    std::vector<uint32_t> at;
+    uint64_t epoch = ~uint64_t{0};
+  };
+  void RunUpdates(std::vector<Component*>& list, Runnable& runnable, bool Component::*noFlag, void (Component::*hook)(),
                   int32_t Component::*index);
+  // Anything that can change whether a component starts or runs: a registration, a start, an
+  // enable or activation change, a wake, a removal from a list.
+  void RunStateChanged() { ++m_runEpoch; }
   void RunRoutinePass();
   void EndOfFrame();
   void AdvanceSceneOps();
@@ -211,6 +219,11 @@ class Engine {
   SlotTable<Component> m_components;
   size_t m_liveObjects = 0;
   std::vector<Component*> m_update, m_fixed, m_late, m_pendingStart, m_scheduled;
+  // Most components of a stage sit in inactive objects (pools, closed panels) or have no hook of
+  // a kind; scanning them every pass was most of a quiet frame.
+  Runnable m_runUpdate, m_runFixed, m_runLate;
+  uint64_t m_runEpoch = 0;
+  uint64_t m_startsCheckedAt = ~uint64_t{0};  // the epoch of the last pass over m_pendingStart
   std::vector<PendingDestroy> m_pendingDestroy;
   std::vector<GameObject*> m_graveObjects;
   std::vector<std::unique_ptr<Component>> m_graveComponents;

@@ -12,6 +12,10 @@
 //
 // Values are checked strictly: a wrong type, an unknown field or a reference to nothing is an
 // error naming the file, the object, the component and the field.
+//
+// Only the forward declaration of the JSON type is seen here: every file that declares fields
+// includes this header, and the templates below touch JSON values only through the few
+// out-of-line calls of `FieldReader` and `FieldWriter`.
 #include <array>
 #include <cmath>
 #include <concepts>
@@ -19,13 +23,14 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/core/game_object.h"
 #include "platform/core/handle.h"
@@ -99,23 +104,22 @@ concept HasFields = requires(T& t, FieldReader& r) {
 
 class FieldReader {
  public:
-  FieldReader(const nlohmann::json& object, LoadContext& ctx) : m_obj(object), m_ctx(ctx) {}
+  using Json = nlohmann::json;
+  FieldReader(const Json& object, LoadContext& ctx) : m_obj(object), m_ctx(ctx) {}
 
   template <class T>
   void operator()(std::string_view name, T& value) {
     m_known.emplace_back(name);
-    auto it = m_obj.find(std::string(name));
-    if (it == m_obj.end()) return;
-    Read(*it, value, name);
+    if (const Json* j = Member(name)) Read(*j, value, name);
   }
   /// A number (or each part of a pair) that must lie within `limits`.
   template <class T>
   void operator()(std::string_view name, T& value, Limits limits) {
     m_known.emplace_back(name);
-    auto it = m_obj.find(std::string(name));
-    if (it == m_obj.end()) return;
+    const Json* j = Member(name);
+    if (!j) return;
     T read = value;
-    Read(*it, read, name);
+    Read(*j, read, name);
     if constexpr (std::is_same_v<T, Vec2>) {
       CheckLimits(read.x, limits, name);
       CheckLimits(read.y, limits, name);
@@ -129,69 +133,39 @@ class FieldReader {
   [[nodiscard]] LoadContext& context() { return m_ctx; }
 
   // One value of each supported kind.
-  void Read(const nlohmann::json& j, bool& v, std::string_view f);
-  void Read(const nlohmann::json& j, std::string& v, std::string_view f);
-  void Read(const nlohmann::json& j, Vec2& v, std::string_view f);
-  void Read(const nlohmann::json& j, Color& v, std::string_view f);
-  void Read(const nlohmann::json& j, Rect& v, std::string_view f);
-  void Read(const nlohmann::json& j, ObjectRef& v, std::string_view f);
-  void Read(const nlohmann::json& j, TemplateRef& v, std::string_view f);
+  void Read(const Json& j, bool& v, std::string_view f);
+  void Read(const Json& j, std::string& v, std::string_view f);
+  void Read(const Json& j, Vec2& v, std::string_view f);
+  void Read(const Json& j, Color& v, std::string_view f);
+  void Read(const Json& j, Rect& v, std::string_view f);
+  void Read(const Json& j, ObjectRef& v, std::string_view f);
+  void Read(const Json& j, TemplateRef& v, std::string_view f);
   template <class T>
-  requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) void Read(const nlohmann::json& j, T& v,
-                                                                        std::string_view f) {
-    if (!j.is_number_integer()) m_ctx.Fail(f, "expected a whole number");
+  requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) void Read(const Json& j, T& v, std::string_view f) {
     using L = std::numeric_limits<T>;
-    const bool fits = j.is_number_unsigned()
-                          ? j.get<uint64_t>() <= static_cast<uint64_t>(L::max())
-                          : j.get<int64_t>() >= static_cast<int64_t>(L::min()) &&
-                                (j.get<int64_t>() < 0 || static_cast<uint64_t>(j.get<int64_t>()) <= L::max());
-    if (!fits)
-      m_ctx.Fail(f, "expected a whole number from " + std::to_string(L::min()) + " to " + std::to_string(L::max()));
-    v = static_cast<T>(j.is_number_unsigned() ? static_cast<int64_t>(j.get<uint64_t>()) : j.get<int64_t>());
+    v = static_cast<T>(WholeNumber(j, f, static_cast<int64_t>(L::min()), static_cast<uint64_t>(L::max())));
   }
   template <std::floating_point T>
-  void Read(const nlohmann::json& j, T& v, std::string_view f) {
+  void Read(const Json& j, T& v, std::string_view f) {
     v = static_cast<T>(Number(j, f, static_cast<double>(std::numeric_limits<T>::max())));
   }
   template <class E>
   requires std::is_enum_v<E>
-  void Read(const nlohmann::json& j, E& v, std::string_view f) {
+  void Read(const Json& j, E& v, std::string_view f) {
     static_assert(
         requires { EnumNames<E>::names; }, "an enum read from data needs EnumNames<E>::names");
-    {
-      if (j.is_string()) {
-        const auto s = j.get<std::string>();
-        int i = 0;
-        for (std::string_view n : EnumNames<E>::names) {
-          if (n == s) {
-            v = static_cast<E>(i);
-            return;
-          }
-          ++i;
-        }
-        m_ctx.Fail(f, "unknown name '" + s + "'");
-      }
-    }
-    if (!j.is_number_integer()) m_ctx.Fail(f, "expected a whole number (enum)");
-    // Only numbers that stand for a value: a cast of any other would make an enum value the
-    // code never handles.
-    const int64_t n = !j.is_number_unsigned()         ? j.get<int64_t>()
-                      : j.get<uint64_t>() > 1'000'000 ? int64_t{-1}
-                                                      : static_cast<int64_t>(j.get<uint64_t>());
-    constexpr int64_t count = static_cast<int64_t>(std::size(EnumNames<E>::names));
-    if (n < 0 || n >= count || EnumNames<E>::names[n].empty())
-      m_ctx.Fail(f, "no such value " + j.dump() + " (" + EnumChoices<E>() + ")");
-    v = static_cast<E>(n);
+    const auto& names = EnumNames<E>::names;
+    v = static_cast<E>(EnumValue(j, f, std::data(names), std::size(names)));
   }
   template <class T>
-  void Read(const nlohmann::json& j, Ref<T>& v, std::string_view f) {
-    if (j.is_null()) {
+  void Read(const Json& j, Ref<T>& v, std::string_view f) {
+    std::string path;
+    if (!RefPath(j, f, &path)) {
       v = Ref<T>();
       return;
     }
-    if (!j.is_string()) m_ctx.Fail(f, "expected a name path (string) or null");
     Ref<T>* target = &v;
-    Defer(j.get<std::string>(), f, [target](GameObject* go) -> std::string {
+    Defer(std::move(path), f, [target](GameObject* go) -> std::string {
       T* c = go->GetComponent<T>();
       if (!c) return "object '" + go->path() + "' has no " + std::string(T::kTypeName);
       *target = Ref<T>(c);
@@ -199,24 +173,24 @@ class FieldReader {
     });
   }
   template <class T>
-  void Read(const nlohmann::json& j, std::vector<T>& v, std::string_view f) {
-    if (!j.is_array()) m_ctx.Fail(f, "expected an array");
+  void Read(const Json& j, std::vector<T>& v, std::string_view f) {
+    const size_t n = ArraySize(j, f, std::nullopt);
     v.clear();
-    v.reserve(j.size());  // references point into the vector: it must not move afterwards
-    for (size_t i = 0; i < j.size(); ++i) {
+    v.reserve(n);  // references point into the vector: it must not move afterwards
+    for (size_t i = 0; i < n; ++i) {
       v.emplace_back();
-      Read(j[i], v.back(), std::string(f) + "[" + std::to_string(i) + "]");
+      Read(Element(j, i), v.back(), std::string(f) + "[" + std::to_string(i) + "]");
     }
   }
   template <class T, size_t N>
-  void Read(const nlohmann::json& j, std::array<T, N>& v, std::string_view f) {
-    if (!j.is_array() || j.size() != N) m_ctx.Fail(f, "expected an array of " + std::to_string(N));
-    for (size_t i = 0; i < N; ++i) Read(j[i], v[i], std::string(f) + "[" + std::to_string(i) + "]");
+  void Read(const Json& j, std::array<T, N>& v, std::string_view f) {
+    (void)ArraySize(j, f, N);
+    for (size_t i = 0; i < N; ++i) Read(Element(j, i), v[i], std::string(f) + "[" + std::to_string(i) + "]");
   }
   template <class T>
   requires HasFields<T>
-  void Read(const nlohmann::json& j, T& v, std::string_view f) {
-    if (!j.is_object()) m_ctx.Fail(f, "expected an object");
+  void Read(const Json& j, T& v, std::string_view f) {
+    ExpectObject(j, f);
     const std::string saved = m_ctx.component;
     m_ctx.component += "." + std::string(f);
     FieldReader nested(j, m_ctx);
@@ -226,22 +200,23 @@ class FieldReader {
   }
 
  private:
+  [[nodiscard]] const Json* Member(std::string_view name) const;
   void Defer(std::string path, std::string_view field, std::function<std::string(GameObject*)> bind);
   /// A finite number no larger in size than `magnitude`.
-  double Number(const nlohmann::json& j, std::string_view f, double magnitude);
+  double Number(const Json& j, std::string_view f, double magnitude);
+  /// A whole number from `min` to `max`.
+  int64_t WholeNumber(const Json& j, std::string_view f, int64_t min, uint64_t max);
+  /// The index of a value by its name or number; names[i] empty: no value i.
+  int64_t EnumValue(const Json& j, std::string_view f, const std::string_view* names, size_t count);
+  /// False for null; else the name path a reference names.
+  bool RefPath(const Json& j, std::string_view f, std::string* path);
+  /// The length of an array (of exactly `n` when given).
+  size_t ArraySize(const Json& j, std::string_view f, std::optional<size_t> n);
+  static const Json& Element(const Json& array, size_t i);
+  void ExpectObject(const Json& j, std::string_view f);
   void CheckLimits(double v, const Limits& limits, std::string_view f);
-  template <class E>
-  static std::string EnumChoices() {
-    std::string out;
-    int i = 0;
-    for (std::string_view n : EnumNames<E>::names) {
-      if (!n.empty()) out += (out.empty() ? "" : ", ") + std::to_string(i) + " " + std::string(n);
-      ++i;
-    }
-    return out;
-  }
 
-  const nlohmann::json& m_obj;
+  const Json& m_obj;
   LoadContext& m_ctx;
   std::vector<std::string> m_known;
 };
@@ -253,52 +228,66 @@ namespace eng {
 /// Writes component fields back to data (used to copy live objects).
 class FieldWriter {
  public:
-  FieldWriter(nlohmann::json& out, const GameObject* root) : m_out(out), m_root(root) {}
+  using Json = nlohmann::json;
+  FieldWriter(Json& out, const GameObject* root) : m_out(out), m_root(root) {}
 
   template <class T>
   void operator()(std::string_view name, T& value, Limits = {}) {
-    m_out[std::string(name)] = Write(value);
+    Write(Member(m_out, name), value);
   }
 
-  nlohmann::json Write(bool v) { return v; }
-  nlohmann::json Write(const std::string& v) { return v; }
-  nlohmann::json Write(Vec2 v) { return nlohmann::json::array({v.x, v.y}); }
-  nlohmann::json Write(Color c) { return nlohmann::json::array({c.r, c.g, c.b, c.a}); }
-  nlohmann::json Write(Rect r) { return nlohmann::json::array({r.x, r.y, r.width, r.height}); }
-  nlohmann::json Write(const TemplateRef& t) { return t.IsNull() ? nlohmann::json() : nlohmann::json(t.name()); }
-  nlohmann::json Write(const ObjectRef& r) { return WriteTarget(r.Get()); }
+  void Write(Json& out, bool v);
+  void Write(Json& out, const std::string& v);
+  void Write(Json& out, Vec2 v);
+  void Write(Json& out, Color c);
+  void Write(Json& out, Rect r);
+  void Write(Json& out, const TemplateRef& t);
+  void Write(Json& out, const ObjectRef& r) { WriteTarget(out, r.Get()); }
   template <class T>
-  nlohmann::json Write(const Ref<T>& r) {
+  void Write(Json& out, const Ref<T>& r) {
     T* c = r.Get();
-    return WriteTarget(c ? c->gameObject() : nullptr);
+    WriteTarget(out, c ? c->gameObject() : nullptr);
   }
   template <class T>
-  requires(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) nlohmann::json Write(T v) { return v; }
+  requires(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) void Write(Json& out, T v) {
+    if constexpr (std::is_floating_point_v<T>)
+      WriteNumber(out, static_cast<double>(v));
+    else if constexpr (std::is_signed_v<T>)
+      WriteNumber(out, static_cast<int64_t>(v));
+    else
+      WriteNumber(out, static_cast<uint64_t>(v));
+  }
   template <class E>
-  requires std::is_enum_v<E> nlohmann::json Write(E v) { return static_cast<int>(v); }
+  requires std::is_enum_v<E>
+  void Write(Json& out, E v) { WriteNumber(out, int64_t{static_cast<int>(v)}); }
   template <class T>
-  nlohmann::json Write(const std::vector<T>& v) {
-    auto a = nlohmann::json::array();
-    for (auto& e : v) a.push_back(Write(e));
-    return a;
+  void Write(Json& out, const std::vector<T>& v) {
+    MakeArray(out);
+    for (auto& e : v) Write(Append(out), e);
   }
   template <class T, size_t N>
-  nlohmann::json Write(const std::array<T, N>& v) {
-    auto a = nlohmann::json::array();
-    for (auto& e : v) a.push_back(Write(e));
-    return a;
+  void Write(Json& out, const std::array<T, N>& v) {
+    MakeArray(out);
+    for (auto& e : v) Write(Append(out), e);
   }
   template <class T>
-  requires HasFields<T> nlohmann::json Write(const T& v) {
-    nlohmann::json o = nlohmann::json::object();
-    FieldWriter nested(o, m_root);
+  requires HasFields<T>
+  void Write(Json& out, const T& v) {
+    MakeObject(out);
+    FieldWriter nested(out, m_root);
     const_cast<T&>(v).Fields(nested);
-    return o;
   }
 
  private:
-  nlohmann::json WriteTarget(const GameObject* go);
-  nlohmann::json& m_out;
+  static Json& Member(Json& object, std::string_view name);
+  static Json& Append(Json& array);
+  static void MakeArray(Json& out);
+  static void MakeObject(Json& out);
+  static void WriteNumber(Json& out, double v);
+  static void WriteNumber(Json& out, int64_t v);
+  static void WriteNumber(Json& out, uint64_t v);
+  void WriteTarget(Json& out, const GameObject* go);
+  Json& m_out;
   const GameObject* m_root;
 };
 

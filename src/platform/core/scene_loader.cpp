@@ -208,21 +208,98 @@ void FieldReader::Read(const json& j, TemplateRef& v, std::string_view f) {
   v = TemplateRef(j.get<std::string>());
 }
 
+const json* FieldReader::Member(std::string_view name) const {
+  auto it = m_obj.find(std::string(name));
+  return it == m_obj.end() ? nullptr : &*it;
+}
+
+int64_t FieldReader::WholeNumber(const json& j, std::string_view f, int64_t min, uint64_t max) {
+  if (!j.is_number_integer()) m_ctx.Fail(f, "expected a whole number");
+  const bool fits =
+      j.is_number_unsigned()
+          ? j.get<uint64_t>() <= max
+          : j.get<int64_t>() >= min && (j.get<int64_t>() < 0 || static_cast<uint64_t>(j.get<int64_t>()) <= max);
+  if (!fits) m_ctx.Fail(f, "expected a whole number from " + std::to_string(min) + " to " + std::to_string(max));
+  return j.is_number_unsigned() ? static_cast<int64_t>(j.get<uint64_t>()) : j.get<int64_t>();
+}
+
+int64_t FieldReader::EnumValue(const json& j, std::string_view f, const std::string_view* names, size_t count) {
+  if (j.is_string()) {
+    const auto s = j.get<std::string>();
+    for (size_t i = 0; i < count; ++i)
+      if (names[i] == s) return static_cast<int64_t>(i);
+    m_ctx.Fail(f, "unknown name '" + s + "'");
+  }
+  if (!j.is_number_integer()) m_ctx.Fail(f, "expected a whole number (enum)");
+  // Only numbers that stand for a value: a cast of any other would make an enum value the code
+  // never handles.
+  const int64_t n = !j.is_number_unsigned()         ? j.get<int64_t>()
+                    : j.get<uint64_t>() > 1'000'000 ? int64_t{-1}
+                                                    : static_cast<int64_t>(j.get<uint64_t>());
+  if (n < 0 || n >= static_cast<int64_t>(count) || names[n].empty()) {
+    std::string choices;
+    for (size_t i = 0; i < count; ++i)
+      if (!names[i].empty()) choices += (choices.empty() ? "" : ", ") + std::to_string(i) + " " + std::string(names[i]);
+    m_ctx.Fail(f, "no such value " + j.dump() + " (" + choices + ")");
+  }
+  return n;
+}
+
+bool FieldReader::RefPath(const json& j, std::string_view f, std::string* path) {
+  if (j.is_null()) return false;
+  if (!j.is_string()) m_ctx.Fail(f, "expected a name path (string) or null");
+  *path = j.get<std::string>();
+  return true;
+}
+
+size_t FieldReader::ArraySize(const json& j, std::string_view f, std::optional<size_t> n) {
+  if (n) {
+    if (!j.is_array() || j.size() != *n) m_ctx.Fail(f, "expected an array of " + std::to_string(*n));
+  } else if (!j.is_array()) {
+    m_ctx.Fail(f, "expected an array");
+  }
+  return j.size();
+}
+
+const json& FieldReader::Element(const json& array, size_t i) { return array[i]; }
+
+void FieldReader::ExpectObject(const json& j, std::string_view f) {
+  if (!j.is_object()) m_ctx.Fail(f, "expected an object");
+}
+
 void FieldReader::Defer(std::string path, std::string_view field, std::function<std::string(GameObject*)> bind) {
   if (!m_ctx.refs) m_ctx.Fail(field, "references cannot be read here");
   m_ctx.refs->push_back({std::move(path), m_ctx.Where(field), std::move(bind), m_ctx.resolver});
 }
 
-json FieldWriter::WriteTarget(const GameObject* go) {
-  if (!go) return nullptr;
+void FieldWriter::WriteTarget(json& out, const GameObject* go) {
+  if (!go) {
+    out = nullptr;
+    return;
+  }
   if (m_root && go->transform().IsChildOf(&m_root->transform())) {
     std::string rel;
     for (const Transform* t = &go->transform(); t != &m_root->transform(); t = t->parent())
       rel = rel.empty() ? t->gameObject()->name() : t->gameObject()->name() + "/" + rel;
-    return rel;
+    out = rel;
+    return;
   }
-  return json{{"$id", {go->handleId().slot, go->handleId().uid}}};
+  out = json{{"$id", {go->handleId().slot, go->handleId().uid}}};
 }
+
+void FieldWriter::Write(json& out, bool v) { out = v; }
+void FieldWriter::Write(json& out, const std::string& v) { out = v; }
+void FieldWriter::Write(json& out, Vec2 v) { out = json::array({v.x, v.y}); }
+void FieldWriter::Write(json& out, Color c) { out = json::array({c.r, c.g, c.b, c.a}); }
+void FieldWriter::Write(json& out, Rect r) { out = json::array({r.x, r.y, r.width, r.height}); }
+void FieldWriter::Write(json& out, const TemplateRef& t) { out = t.IsNull() ? json() : json(t.name()); }
+json& FieldWriter::Member(json& object, std::string_view name) { return object[std::string(name)]; }
+json& FieldWriter::Append(json& array) { return array.emplace_back(); }
+void FieldWriter::MakeArray(json& out) { out = json::array(); }
+void FieldWriter::MakeObject(json& out) { out = json::object(); }
+void FieldWriter::WriteNumber(json& out, double v) { out = v; }
+void FieldWriter::WriteNumber(json& out, int64_t v) { out = v; }
+void FieldWriter::WriteNumber(json& out, uint64_t v) { out = v; }
 
 // ---------------------------------------------------------------------------------------------
 // Templates

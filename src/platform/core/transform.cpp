@@ -45,8 +45,12 @@ void Transform::localScale(Vec2 s) {
 }
 
 Affine2 Transform::localToWorld() const {
-  Affine2 local = Affine2::TRS(m_localPosition, m_localRotation, m_localScale);
-  return m_parent ? m_parent->localToWorld() * local : local;
+  if (!m_worldValid) {
+    const Affine2 local = Affine2::TRS(m_localPosition, m_localRotation, m_localScale);
+    m_world = m_parent ? m_parent->localToWorld() * local : local;
+    m_worldValid = true;
+  }
+  return m_world;
 }
 
 Vec2 Transform::position() const {

@@ -79,7 +79,17 @@ class Transform {
  private:
   friend class GameObject;
   friend class Engine;
-  void Touch() { ++m_version; }
+  void Touch() {
+    ++m_version;
+    InvalidateWorld();
+  }
+  // The world matrix is kept until this pose or an ancestor's changes. A valid cache implies a
+  // valid parent cache, so invalidation stops at the first node that is already invalid.
+  void InvalidateWorld() {
+    if (!m_worldValid) return;
+    m_worldValid = false;
+    for (Transform* c : m_children) c->InvalidateWorld();
+  }
 
   GameObject* m_go;
   Transform* m_parent = nullptr;
@@ -88,6 +98,8 @@ class Transform {
   float m_localRotation = 0;
   Vec2 m_localScale{1, 1};
   uint64_t m_version = 0;
+  mutable Affine2 m_world{};
+  mutable bool m_worldValid = false;
 };
 
 }  // namespace eng

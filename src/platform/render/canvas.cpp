@@ -2,8 +2,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <thread>
 
 namespace eng {
 namespace {
@@ -13,6 +17,10 @@ constexpr uint64_t kKeepFrames = 300;
 constexpr uint64_t kPassingFrames = 60;
 // A drawn size that changed this recently counts as animated (drawn from a size step).
 constexpr uint64_t kSettleFrames = 8;
+// A tint this old is multiplied into a copy of a picture of at least kPreTintArea pixels: a
+// colour that drifts (a health bar's) would make a copy at every step.
+constexpr uint64_t kSteadyTintFrames = 30;
+constexpr int kPreTintArea = 128 * 128;
 
 // Size steps of a quarter octave, for pictures whose drawn size keeps changing.
 int Bucket(float pixels) {
@@ -68,6 +76,27 @@ SDL_Surface* Tinted(const SDL_Surface* white, uint32_t argb) {
   return out;
 }
 
+// The colour multiplied into the pixels as the software blitters multiply it while they copy,
+// so a pre-tinted copy looks like the tinted one.
+void Modulate(SDL_Surface* s, uint32_t rgb) {
+  const uint32_t mr = (rgb >> 16) & 0xFF, mg = (rgb >> 8) & 0xFF, mb = rgb & 0xFF;
+  for (int y = 0; y < s->h; ++y) {
+    auto* p = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+    for (int x = 0; x < s->w; ++x) {
+      const uint32_t c = p[x];
+      p[x] = (c & 0xFF000000u) | ((((c >> 16) & 0xFF) * mr / 255) << 16) | ((((c >> 8) & 0xFF) * mg / 255) << 8) |
+             ((c & 0xFF) * mb / 255);
+    }
+  }
+}
+
+// A map that turns a w × h rectangle by so little that no corner moves a quarter of a pixel is
+// drawn as a straight copy: a hanging captive at rest is never exactly upright, and a turned
+// copy costs many times a straight one.
+bool NearlyAxisAligned(const Affine2& m, float w, float h) {
+  return std::fabs(m.b) * std::fabs(w) + std::fabs(m.c) * std::fabs(h) <= 0.25f;
+}
+
 uint32_t Argb(Color c) {
   return (uint32_t{Channel(c.a)} << 24) | (uint32_t{Channel(c.r)} << 16) | (uint32_t{Channel(c.g)} << 8) | Channel(c.b);
 }
@@ -103,9 +132,90 @@ struct Canvas::Op {
   DrawKey key;
 };
 
+// Workers that rasterise pictures (and mirror them) while frames go on; textures are made from
+// the results on the drawing thread.
+class Canvas::RasterJobs {
+ public:
+  RasterJobs() {
+    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < std::min(4u, cores - 1); ++i) m_threads.emplace_back([this] { Work(); });
+  }
+  ~RasterJobs() {
+    {
+      const std::lock_guard lock(m_mutex);
+      m_stop = true;
+    }
+    m_wake.notify_all();
+    for (auto& t : m_threads) t.join();
+    for (auto& [key, job] : m_jobs)
+      if (job.result) SDL_FreeSurface(job.result);
+  }
+  RasterJobs(const RasterJobs&) = delete;
+  RasterJobs& operator=(const RasterJobs&) = delete;
+
+  enum class State { Absent, Queued, Done };
+  // A finished job hands over its surface (null when the rasterisation failed) and is
+  // forgotten; without a job, one is queued when `queue` says so.
+  State Take(const PictureKey& key, const Picture& picture, bool queue, SDL_Surface** result) {
+    const std::lock_guard lock(m_mutex);
+    auto it = m_jobs.find(key);
+    if (it == m_jobs.end()) {
+      if (!queue) return State::Absent;
+      m_jobs.emplace(key, Job{picture.shared_from_this()});
+      m_queue.push_back(key);
+      m_wake.notify_one();
+      return State::Queued;
+    }
+    if (!it->second.done) return State::Queued;
+    *result = it->second.result;
+    m_jobs.erase(it);
+    return State::Done;
+  }
+
+ private:
+  struct Job {
+    std::shared_ptr<const Picture> picture;
+    SDL_Surface* result = nullptr;
+    bool done = false;
+  };
+  void Work() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+      m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+      if (m_stop) return;
+      const PictureKey key = m_queue.front();
+      m_queue.pop_front();
+      const std::shared_ptr<const Picture> picture = m_jobs.at(key).picture;
+      lock.unlock();
+      const auto [id, w, h, flip, rgb] = key;
+      SDL_Surface* s = picture->Rasterise(w, h);
+      if (s) Mirror(s, flip);
+      if (s && rgb != 0xFFFFFFu) Modulate(s, rgb);
+      lock.lock();
+      Job& job = m_jobs.at(key);
+      job.result = s;
+      job.done = true;
+    }
+  }
+
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::deque<PictureKey> m_queue;
+  std::map<PictureKey, Job> m_jobs;
+  std::vector<std::thread> m_threads;
+  bool m_stop = false;
+};
+
 Vec2 PixelScale(const Affine2& m) { return {std::hypot(m.a, m.b), std::hypot(m.c, m.d)}; }
 
 Canvas::Canvas(SDL_Renderer* r) : m_renderer(r) {}
+
+void Canvas::RasteriseInBackground(bool on) {
+  if (!on)
+    m_jobs.reset();
+  else if (!m_jobs)
+    m_jobs = std::make_unique<RasterJobs>();
+}
 
 size_t Canvas::operationCount() const { return m_ops.size(); }
 
@@ -128,6 +238,7 @@ void Canvas::BeginFrame(int width, int height) {
   m_width = width;
   m_height = height;
   ++m_frame;
+  m_incomplete = false;
   m_ops.clear();
   m_vertexData.clear();
   m_owner = 0;
@@ -190,13 +301,72 @@ void Canvas::MakeTexture(SDL_Surface* s, CachedTexture& out, bool keepSurface) {
   if (!keepSurface) SDL_FreeSurface(s);
 }
 
-Canvas::CachedTexture* Canvas::PictureTexture(const Picture& p, int w, int h, int flip) {
-  const auto key = std::make_tuple(p.id(), w, h, flip);
+Canvas::CachedTexture* Canvas::TintedTexture(const Picture& p, int w, int h, int flip, uint32_t rgb) {
+  const PictureKey key{p.id(), w, h, flip, rgb};
   auto it = m_pictures.find(key);
   if (it == m_pictures.end()) {
-    SDL_Surface* s = p.Rasterise(w, h);
-    if (!s) return nullptr;
-    Mirror(s, flip);
+    SDL_Surface* s = nullptr;
+    if (m_jobs) {
+      if (m_failed.contains(key) || m_jobs->Take(key, p, true, &s) == RasterJobs::State::Queued) return nullptr;
+      if (!s) {
+        m_failed.insert(key);
+        return nullptr;
+      }
+    } else {
+      s = p.Rasterise(w, h);
+      if (!s) return nullptr;
+      Mirror(s, flip);
+      Modulate(s, rgb);
+    }
+    CachedTexture t;
+    MakeTexture(s, t, false);
+    if (!t.texture) return nullptr;
+    t.made = m_frame;
+    it = m_pictures.emplace(key, t).first;
+  }
+  it->second.lastUsed = m_frame;
+  return &it->second;
+}
+
+std::optional<uint32_t> Canvas::SteadyTint(uint64_t pictureId, Color tint) {
+  const uint32_t rgb = Argb(tint) & 0xFFFFFFu;
+  const uint64_t key = (Hasher() << m_owner << m_ownerIndex << pictureId << 0x7147u).value();
+  auto [it, fresh] = m_tints.try_emplace(key);
+  SizeHistory& h = it->second;
+  if (fresh || static_cast<uint32_t>(h.w) != rgb) {
+    h.w = static_cast<int>(rgb);
+    h.changedAt = m_frame;
+  }
+  if (rgb == 0xFFFFFFu || m_frame - h.changedAt < kSteadyTintFrames) return std::nullopt;
+  return rgb;
+}
+
+Canvas::CachedTexture* Canvas::PictureTexture(const Picture& p, int w, int h, int flip) {
+  const PictureKey key{p.id(), w, h, flip, 0xFFFFFFu};
+  auto it = m_pictures.find(key);
+  if (it == m_pictures.end()) {
+    SDL_Surface* s = nullptr;
+    // A picture seen for the first time (a scene is loading) goes to the workers. Later sizes
+    // (a resize, a tween) are made at once, as before, so that no frame waits for them.
+    RasterJobs::State state = RasterJobs::State::Absent;
+    if (m_jobs) {
+      if (m_failed.contains(key)) return nullptr;
+      state = m_jobs->Take(key, p, !p.rasterisedOnce(), &s);
+    }
+    if (state == RasterJobs::State::Queued) {
+      m_incomplete = true;
+      return nullptr;
+    }
+    if (state == RasterJobs::State::Done) {
+      if (!s) {
+        m_failed.insert(key);
+        return nullptr;
+      }
+    } else {
+      s = p.Rasterise(w, h);
+      if (!s) return nullptr;
+      Mirror(s, flip);
+    }
     CachedTexture t;
     MakeTexture(s, t, false);
     if (!t.texture) return nullptr;
@@ -229,7 +399,7 @@ void Canvas::Blit(const CachedTexture& tex, Rect src, const Affine2& m, Rect dst
   op.blend = !(tex.opaque && op.a == 255);
   op.src = {Round(src.x), Round(src.y), std::max(1, Round(src.width)), std::max(1, Round(src.height))};
   const Vec2 tl = m.Apply({dst.x, dst.yMax()}), br = m.Apply({dst.xMax(), dst.y});
-  if (std::fabs(m.b) < 1e-5f && std::fabs(m.c) < 1e-5f) {
+  if (NearlyAxisAligned(m, dst.width, dst.height)) {
     // Axis-aligned, snapped to whole pixels: edges shared by neighbours (slices) round alike.
     const int x0 = Round(std::min(tl.x, br.x)), x1 = Round(std::max(tl.x, br.x));
     const int y0 = Round(std::min(tl.y, br.y)), y1 = Round(std::max(tl.y, br.y));
@@ -276,6 +446,17 @@ void Canvas::Blit(const CachedTexture& tex, Rect src, const Affine2& m, Rect dst
   Record(op, Around(corners, 4, 1));
 }
 
+void Canvas::PreTint(const Picture& p, int w, int h, int flip, CachedTexture*& t, Color& tint) {
+  if (w * h < kPreTintArea) return;
+  // A steady tint (a backdrop's colour of the hour) is multiplied in once: copying tinted
+  // pixels is several times slower than copying plain ones. A changing tint stays a tint.
+  if (const auto rgb = SteadyTint(p.id(), tint))
+    if (CachedTexture* tinted = TintedTexture(p, w, h, flip, *rgb)) {
+      t = tinted;
+      tint = {1, 1, 1, tint.a};
+    }
+}
+
 void Canvas::DrawPicture(const PictureDraw& d) {
   if (!d.picture || d.rect.width == 0 || d.rect.height == 0 || d.fillX <= 0) return;
   const Picture& p = *d.picture;
@@ -289,6 +470,8 @@ void Canvas::DrawPicture(const PictureDraw& d) {
     const int th = std::max(1, Round(p.size().y * s));
     CachedTexture* t = PictureTexture(p, tw, th, 0);
     if (!t) return;
+    Color tint = d.tint;
+    PreTint(p, tw, th, 0, t, tint);
     const auto& sl = p.slice();
     const float w = std::fabs(d.rect.width), h = std::fabs(d.rect.height);
     float bl = sl.l * d.unitsPerRefPixel, br = sl.r * d.unitsPerRefPixel;
@@ -314,12 +497,12 @@ void Canvas::DrawPicture(const PictureDraw& d) {
         const float cut = std::min(1.0f, (xLimit - dx[i]) / std::max(dx[i + 1] - dx[i], 1e-6f));
         const Rect src{sx[i], sy[j], (sx[i + 1] - sx[i]) * cut, sy[j + 1] - sy[j]};
         const Rect dst{dx[i], dy[j + 1], (dx[i + 1] - dx[i]) * cut, dy[j] - dy[j + 1]};
-        Blit(*t, src, d.toPixels, dst, d.tint, false);
+        Blit(*t, src, d.toPixels, dst, tint, false);
       }
     return;
   }
   const Affine2& m = d.toPixels;
-  const bool aligned = std::fabs(m.b) < 1e-5f && std::fabs(m.c) < 1e-5f;
+  const bool aligned = NearlyAxisAligned(m, d.rect.width, d.rect.height);
   int exactW = 0, exactH = 0, flip = 0;
   if (aligned) {
     // The size of the snapped pixel rectangle, so that the copy is 1:1; mirrored art is
@@ -343,10 +526,12 @@ void Canvas::DrawPicture(const PictureDraw& d) {
   }
   CachedTexture* t = PictureTexture(p, tw, th, flip);
   if (!t) return;
+  Color tint = d.tint;
+  PreTint(p, tw, th, flip, t, tint);
   const float f = mathf::Clamp01(d.fillX);
   const float shown = static_cast<float>(t->w) * f;
   const float srcX = (flip & SDL_FLIP_HORIZONTAL) ? static_cast<float>(t->w) - shown : 0.0f;
-  Blit(*t, {srcX, 0, shown, static_cast<float>(t->h)}, m, {d.rect.x, d.rect.y, d.rect.width * f, d.rect.height}, d.tint,
+  Blit(*t, {srcX, 0, shown, static_cast<float>(t->h)}, m, {d.rect.x, d.rect.y, d.rect.width * f, d.rect.height}, tint,
        aligned);
 }
 
@@ -468,9 +653,21 @@ void Canvas::Play(const std::vector<PixelRect>* damage) {
   if (!damage) {
     for (const Op& op : m_ops) Issue(op, nullptr);
   } else {
-    for (const PixelRect& r : *damage)
-      for (const Op& op : m_ops)
-        if (op.key.bounds.Overlaps(r)) Issue(op, &r);
+    for (const PixelRect& r : *damage) {
+      // Whatever lies under the last opaque copy or fill that covers the whole rectangle cannot
+      // show there (a backdrop's own sky over the level's, the ground over the hills).
+      size_t first = 0;
+      for (size_t i = m_ops.size(); i-- > 0;) {
+        const Op& op = m_ops[i];
+        const bool opaque = op.kind == Op::Kind::Fill || (op.kind == Op::Kind::Copy && !op.blend);
+        if (opaque && op.key.bounds.Contains(r)) {
+          first = i;
+          break;
+        }
+      }
+      for (size_t i = first; i < m_ops.size(); ++i)
+        if (m_ops[i].key.bounds.Overlaps(r)) Issue(m_ops[i], &r);
+    }
   }
   SDL_RenderSetClipRect(m_renderer, nullptr);
 }
@@ -498,6 +695,7 @@ void Canvas::Trim() {
       ++it;
     }
   }
+  if (m_tints.size() > 4096) m_tints.clear();
   if (m_sizes.size() > 4096) m_sizes.clear();  // owners come and go; the history is only a hint
 }
 

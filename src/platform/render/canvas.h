@@ -11,7 +11,9 @@
 // rasterised when its text, style or pixel scale changes, and tinted when its colour changes.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -84,6 +86,14 @@ class Canvas {
   void Invalidate() { m_lastValid = false; }
   [[nodiscard]] size_t operationCount() const;
 
+  /// Pictures never rasterised before in this process are rasterised on worker threads: the
+  /// frame that needs one is recorded without it and reported incomplete, to be shown once
+  /// the pictures are ready, so that loading a scene never stalls a frame. Off by default:
+  /// headless runs and screenshots wait for every picture.
+  void RasteriseInBackground(bool on);
+  /// The frame recorded since BeginFrame lacks pictures that are still being rasterised.
+  [[nodiscard]] bool incomplete() const { return m_incomplete; }
+
   /// Times a label's text was rasterised since start (benchmarks and tests read it).
   [[nodiscard]] uint64_t textRasterCount() const { return m_textRasters; }
   [[nodiscard]] size_t cachedTextures() const { return m_pictures.size() + m_texts.size(); }
@@ -113,7 +123,16 @@ class Canvas {
     uint64_t changedAt = 0;
   };
   struct Op;
+  class RasterJobs;
+  // Picture id, width, height, flip, and the colour multiplied in (0xFFFFFF: none).
+  using PictureKey = std::tuple<uint64_t, int, int, int, uint32_t>;
   CachedTexture* PictureTexture(const Picture& p, int w, int h, int flip);
+  /// The picture with a steady tint multiplied into its pixels, or null while it is not made
+  /// yet (draw the plain one tinted meanwhile).
+  CachedTexture* TintedTexture(const Picture& p, int w, int h, int flip, uint32_t rgb);
+  /// The colour a picture is drawn with, less its alpha, once it has stayed the same a while.
+  [[nodiscard]] std::optional<uint32_t> SteadyTint(uint64_t pictureId, Color tint);
+  void PreTint(const Picture& p, int w, int h, int flip, CachedTexture*& t, Color& tint);
   void Blit(const CachedTexture& tex, Rect src, const Affine2& m, Rect dst, Color tint, bool exactSize);
   void MakeTexture(SDL_Surface* s, CachedTexture& out, bool keepSurface);
   void Drop(CachedTexture& t);
@@ -135,8 +154,12 @@ class Canvas {
   std::vector<DrawKey> m_lastKeys;
   bool m_lastValid = false;
   int m_lastWidth = 0, m_lastHeight = 0;
-  std::map<std::tuple<uint64_t, int, int, int>, CachedTexture> m_pictures;
+  std::map<PictureKey, CachedTexture> m_pictures;
+  std::unique_ptr<RasterJobs> m_jobs;
+  std::set<PictureKey> m_failed;  // rasterised in the background without a result
+  bool m_incomplete = false;
   std::map<uint64_t, SizeHistory> m_sizes;
+  std::map<uint64_t, SizeHistory> m_tints;  // w holds the colour
   std::map<uint64_t, CachedText> m_texts;
 };
 

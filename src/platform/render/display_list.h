@@ -16,6 +16,7 @@ struct PixelRect {
   [[nodiscard]] bool empty() const { return x1 <= x0 || y1 <= y0; }
   [[nodiscard]] int64_t area() const { return empty() ? 0 : int64_t{x1 - x0} * (y1 - y0); }
   [[nodiscard]] bool Overlaps(const PixelRect& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+  [[nodiscard]] bool Contains(const PixelRect& o) const { return x0 <= o.x0 && y0 <= o.y0 && o.x1 <= x1 && o.y1 <= y1; }
   [[nodiscard]] PixelRect Intersect(const PixelRect& o) const;
   [[nodiscard]] PixelRect Union(const PixelRect& o) const;
   bool operator==(const PixelRect&) const = default;

@@ -269,6 +269,8 @@ PictureRef Picture::Find(std::string_view name) {
 SDL_Surface* Picture::Rasterise(int w, int h) const {
   w = std::clamp(w, 1, kMaxSide);
   h = std::clamp(h, 1, kMaxSide);
+  const std::lock_guard lock(m_rasterLock);
+  m_rasterisedOnce.store(true, std::memory_order_relaxed);
   if (m_bitmap) {
     SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!out) return nullptr;

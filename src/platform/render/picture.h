@@ -3,8 +3,10 @@
 // or .png), and pictures loaded at run time from a file. An SVG keeps its vector data and is
 // rasterised at the size it is drawn; its root may carry data-slice (nine-slice borders) and
 // data-pivot (a fraction of the size from the top-left corner).
+#include <atomic>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -14,7 +16,7 @@ struct SDL_Surface;
 
 namespace eng {
 
-class Picture {
+class Picture : public std::enable_shared_from_this<Picture> {
  public:
   ~Picture();
   Picture(const Picture&) = delete;
@@ -43,7 +45,10 @@ class Picture {
 
   /// Straight-alpha ARGB8888 pixels, w × h (a vector picture is rasterised, stretched to fit;
   /// a bitmap is scaled). The caller owns the surface; null on failure.
+  /// Safe from any thread (one rasterisation of a picture at a time).
   [[nodiscard]] SDL_Surface* Rasterise(int w, int h) const;
+  /// Whether this picture was rasterised at any size in this process.
+  [[nodiscard]] bool rasterisedOnce() const { return m_rasterisedOnce.load(std::memory_order_relaxed); }
 
  private:
   Picture() = default;
@@ -57,6 +62,8 @@ class Picture {
   void* m_svg = nullptr;  // RsvgHandle
   SDL_Surface* m_bitmap = nullptr;
   uint64_t m_id = 0;
+  mutable std::mutex m_rasterLock;  // the vector handle is not safe to draw from two threads
+  mutable std::atomic<bool> m_rasterisedOnce{false};
 };
 
 using PictureRef = std::shared_ptr<const Picture>;

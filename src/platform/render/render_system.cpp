@@ -92,7 +92,10 @@ RenderSystem::RenderSystem(Engine& engine) : m_engine(engine) {
     engine.RequestQuit();
     return;
   }
-  if (!m_window->software()) m_canvas = std::make_unique<Canvas>(m_window->renderer());
+  if (!m_window->software()) {
+    m_canvas = std::make_unique<Canvas>(m_window->renderer());
+    m_canvas->RasteriseInBackground(true);
+  }
   Window* w = m_window.get();
   engine.onResolutionRequest = [w](int width, int height, bool full) { w->Resize(width, height, full); };
 }
@@ -145,11 +148,13 @@ bool RenderSystem::EnsureTarget() {
     return false;
   }
   m_canvas = std::make_unique<Canvas>(m_softRenderer);
+  // In a window, loading a scene must not stall a frame; headless runs draw each frame whole.
+  if (m_window) m_canvas->RasteriseInBackground(true);
   return true;
 }
 
-void RenderSystem::DrawFrame() {
-  if (!EnsureTarget()) return;
+bool RenderSystem::DrawFrame() {
+  if (!EnsureTarget()) return false;
   const bool gpu = m_window && !m_window->software();
   if (gpu) m_window->ApplyViewport();
   m_canvas->BeginFrame(Screen::width(), Screen::height());
@@ -171,6 +176,9 @@ void RenderSystem::DrawFrame() {
     DrawCamera(c->view(), c->cullingMask, c->isUI);
   }
   m_canvas->SetClip(std::nullopt);
+  // Pictures still being rasterised: the screen keeps the last whole frame, and the next frame
+  // is compared with that one.
+  if (m_canvas->incomplete()) return false;
   auto damage = m_canvas->TakeDamage();
   if (gpu || !m_damageOnly) damage.reset();
   m_lastDrawnPixels = 0;
@@ -181,6 +189,7 @@ void RenderSystem::DrawFrame() {
   m_canvas->Play(damage ? &*damage : nullptr);
   if (m_window && !gpu) m_window->Present(m_surface, damage ? &*damage : nullptr);
   m_canvas->Trim();
+  return true;
 }
 
 void RenderSystem::DrawCamera(const Camera::View& view, int mask, bool ui) {
@@ -226,17 +235,20 @@ void RenderSystem::DrawCamera(const Camera::View& view, int mask, bool ui) {
 
 void RenderSystem::UpdateVisibility() {
   const Camera* stage[8];
+  Rect view[8];
   int n = 0;
   for (Camera* c : m_cameras)
-    if (n < 8 && !c->isUI && Camera::Usable(c)) stage[n++] = c;
+    if (n < 8 && !c->isUI && Camera::Usable(c)) {
+      view[n] = c->viewRect();
+      stage[n++] = c;
+    }
   if (n == 0) return;  // nothing can be seen, and nothing has left the view either
   std::vector<std::pair<ObjectRef, bool>> changes;
   for (Renderer2D* r : m_renderers) {
     if (!Live(r)) continue;
     const Rect b = r->worldBounds();
     bool seen = false;
-    for (int i = 0; i < n && !seen; ++i)
-      seen = stage[i]->SeesLayer(r->gameObject()->layer()) && Overlaps(b, stage[i]->viewRect());
+    for (int i = 0; i < n && !seen; ++i) seen = stage[i]->SeesLayer(r->gameObject()->layer()) && Overlaps(b, view[i]);
     if (seen != r->m_visible) {
       if (UnderOverlay(r->gameObject())) continue;
       r->m_visible = seen;
@@ -261,10 +273,10 @@ void RenderSystem::OnRender() {
     SDL_RenderSetViewport(r, nullptr);
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
     SDL_RenderClear(r);  // the letterbox bars; the game area is cleared by its first camera
-    DrawFrame();
+    if (!DrawFrame()) return;
     SDL_RenderPresent(r);
   } else if (m_window) {
-    DrawFrame();
+    if (!DrawFrame()) return;
     // Drawn in software there is no vertical sync to wait for: keep to 60 frames a second.
     const uint64_t now = SDL_GetPerformanceCounter(), freq = SDL_GetPerformanceFrequency();
     const double spent = m_lastPresent ? static_cast<double>(now - m_lastPresent) / static_cast<double>(freq) : 1.0;
@@ -280,8 +292,11 @@ void RenderSystem::OnRender() {
 }
 
 bool RenderSystem::SaveScreenshot(const std::string& pngPath) {
-  DrawFrame();
-  if (!m_canvas) return false;
+  // A screenshot waits for every picture.
+  if (m_canvas) m_canvas->RasteriseInBackground(false);
+  const bool drawn = DrawFrame();
+  if (m_canvas && m_window) m_canvas->RasteriseInBackground(true);
+  if (!drawn) return false;
   SDL_Surface* shot = m_surface;
   SDL_Surface* owned = nullptr;
   if (m_window && !m_window->software()) {

@@ -44,7 +44,8 @@ class RenderSystem : public EngineSystem, public ScreenCapture {
   bool SaveScreenshot(const std::string& pngPath) override;
 
   /// Draws the current state of every loaded scene into the target now.
-  void DrawFrame();
+  /// False when nothing was shown: no target, or pictures still being rasterised.
+  bool DrawFrame();
   /// Headless: draw every frame (benchmarks), not only for screenshots.
   void drawEveryFrame(bool on) { m_drawEveryFrame = on; }
   /// Off: every frame is drawn whole, as on a GPU (tests compare the two).

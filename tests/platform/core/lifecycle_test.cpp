@@ -105,6 +105,51 @@ TEST_F(LifecycleTest, DisabledComponentsGetNoUpdatesAndStartWaits) {
   EXPECT_EQ(g_log[1], "p.Start");
 }
 
+// Switches another object during its Update, once.
+class Switcher : public eng::Component {
+  ENG_COMPONENT(Switcher)
+ public:
+  eng::GameObject* target = nullptr;
+  bool to = false;
+  void Update() override {
+    g_log.push_back("switch");
+    if (target) target->SetActive(to);
+    target = nullptr;
+  }
+};
+
+// The engine keeps the components that can run apart from the rest; what an Update switches
+// must still take effect in the same pass, for the components after it in the list.
+TEST_F(LifecycleTest, AnUpdateThatSwitchesAnotherObjectActsWithinThePass) {
+  auto* sw = eng::GameObject::Create("switch")->AddComponent<Switcher>();
+  auto* later = eng::GameObject::Create("later");
+  later->AddComponent<Probe>()->id = "b";
+  auto* idle = eng::GameObject::Create("idle");
+  for (int i = 0; i < 20; ++i) idle->AddComponent<Quiet>();
+  // Fixed steps come and go with the frame time; this is about the frame's own pass.
+  const auto frame = [&] {
+    g_log.clear();
+    engine.Frame();
+    std::erase_if(g_log, [](const std::string& e) { return e.ends_with(".FixedUpdate"); });
+  };
+  frame();
+  frame();
+
+  sw->target = later;
+  sw->to = false;
+  frame();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"switch", "b.OnDisable"})) << "switched off before its turn";
+
+  frame();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"switch"}));
+
+  sw->target = later;
+  sw->to = true;
+  frame();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"switch", "b.OnEnable", "b.Update", "b.LateUpdate"}))
+      << "switched on before its turn: runs in this pass";
+}
+
 TEST_F(LifecycleTest, ParentDeactivationReachesChildren) {
   auto* parent = eng::GameObject::Create("parent");
   auto* child = eng::GameObject::Create("child");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/core/game_object.h"
@@ -61,6 +63,50 @@ TEST(TransformTest, ChildOrderAndSiblingIndex) {
   EXPECT_EQ(kids[0]->transform().parent(), &p->transform());
   p->transform().SetParent(&kids[1]->transform());  // under its own child: refused
   EXPECT_EQ(p->transform().parent(), nullptr);
+}
+
+// World matrices are kept between changes: after any sequence of moves and re-parentings each
+// node must still match its pose composed afresh up the chain.
+TEST(TransformTest, KeptWorldMatricesFollowEveryChange) {
+  eng::Engine engine;
+  eng::Rng rng(5);
+  std::vector<eng::GameObject*> nodes;
+  for (int i = 0; i < 12; ++i) nodes.push_back(eng::GameObject::Create("n" + std::to_string(i)));
+  const auto fresh = [](const eng::Transform& t) {
+    eng::Affine2 m = eng::Affine2::TRS(t.localPosition(), t.localRotation(), t.localScale());
+    for (const eng::Transform* p = t.parent(); p; p = p->parent())
+      m = eng::Affine2::TRS(p->localPosition(), p->localRotation(), p->localScale()) * m;
+    return m;
+  };
+  for (int step = 0; step < 400; ++step) {
+    eng::Transform& t = nodes[static_cast<size_t>(rng.Range(0, 12))]->transform();
+    switch (rng.Range(0, 5)) {
+      case 0:
+        t.localPosition({rng.Range(-5.0f, 5.0f), rng.Range(-5.0f, 5.0f)});
+        break;
+      case 1:
+        t.localRotation(rng.Range(-180.0f, 180.0f));
+        break;
+      case 2:
+        t.localScale({rng.Range(0.5f, 2.0f), rng.Range(-2.0f, 2.0f)});
+        break;
+      case 3:
+        t.SetParent(&nodes[static_cast<size_t>(rng.Range(0, 12))]->transform(), rng.Range(0, 2) == 0);
+        break;
+      default:
+        t.SetParent(nullptr, rng.Range(0, 2) == 0);
+        break;
+    }
+    // Read some nodes in between so that caches fill at different moments.
+    for (int k = 0; k < 3; ++k) (void)nodes[static_cast<size_t>(rng.Range(0, 12))]->transform().localToWorld();
+    for (eng::GameObject* go : nodes) {
+      const eng::Affine2 got = go->transform().localToWorld(), want = fresh(go->transform());
+      ASSERT_NEAR(got.tx, want.tx, 1e-3f) << "step " << step << ", " << go->name();
+      ASSERT_NEAR(got.ty, want.ty, 1e-3f) << "step " << step << ", " << go->name();
+      ASSERT_NEAR(got.a, want.a, 1e-4f) << "step " << step << ", " << go->name();
+      ASSERT_NEAR(got.c, want.c, 1e-4f) << "step " << step << ", " << go->name();
+    }
+  }
 }
 
 TEST(RandomTest, SeededRangesAndBounds) {

@@ -2,10 +2,15 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
+#include <thread>
+
 #include "platform/core/component_registry.h"
 #include "platform/core/engine.h"
 #include "platform/core/screen.h"
 #include "platform/render/camera.h"
+#include "platform/render/canvas.h"
 #include "platform/render/picture.h"
 #include "platform/render/render_system.h"
 #include "platform/render/sprite_renderer.h"
@@ -193,6 +198,97 @@ TEST(RenderText, LabelIsRasterisedAgainOnlyWhenItsTextChanges) {
   label->text("Clicks: 99");
   h.Frames(3);
   EXPECT_EQ(rs->canvas()->textRasterCount(), settled + 1);
+}
+
+// In a window, a picture seen for the first time is rasterised on a worker: the frames that
+// need it are reported incomplete (and not shown) until it is ready, then it draws exactly as a
+// picture rasterised at once; a later size of the same picture is made at once.
+TEST(RenderCanvas, FirstSightPicturesAreRasterisedInTheBackground) {
+  eng::Engine engine;  // the art root
+  const auto picture = eng::Picture::Find("stage/windmill_sails");
+  ASSERT_TRUE(picture);
+  ASSERT_FALSE(picture->rasterisedOnce());
+  struct Target {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 160, 160, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    ~Target() {
+      SDL_DestroyRenderer(renderer);
+      SDL_FreeSurface(surface);
+    }
+  };
+  const auto draw = [&](eng::Canvas& c, float side) {
+    c.BeginFrame(160, 160);
+    c.Clear(eng::Color::black);
+    eng::Canvas::PictureDraw d;
+    d.picture = picture.get();
+    d.toPixels.d = -1;
+    d.toPixels.ty = 160;
+    d.rect = {10, 10, side, side};
+    c.DrawPicture(d);
+  };
+  Target async, sync;
+  ASSERT_TRUE(async.renderer && sync.renderer);
+  {
+    eng::Canvas canvas(async.renderer);
+    canvas.RasteriseInBackground(true);
+    draw(canvas, 120);
+    EXPECT_TRUE(canvas.incomplete());
+    for (int i = 0; i < 20000 && canvas.incomplete(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      draw(canvas, 120);
+    }
+    ASSERT_FALSE(canvas.incomplete()) << "the worker never finished";
+    (void)canvas.TakeDamage();
+    canvas.Play(nullptr);
+    draw(canvas, 90);
+    EXPECT_FALSE(canvas.incomplete()) << "a new size of a picture already seen waits for nothing";
+  }
+  eng::Canvas plain(sync.renderer);
+  draw(plain, 120);
+  EXPECT_FALSE(plain.incomplete());
+  (void)plain.TakeDamage();
+  plain.Play(nullptr);
+  ASSERT_EQ(async.surface->pitch, sync.surface->pitch);
+  EXPECT_EQ(std::memcmp(async.surface->pixels, sync.surface->pixels, static_cast<size_t>(sync.surface->pitch) * 160),
+            0);
+  bool anyArt = false;
+  const auto* px = static_cast<const uint32_t*>(sync.surface->pixels);
+  for (int i = 0; i < 160 * 160 && !anyArt; ++i) anyArt = (px[i] & 0xFFFFFF) != 0;
+  EXPECT_TRUE(anyArt) << "the picture was drawn";
+}
+
+// A steady tint is multiplied into a copy of the picture once it has held for a few frames; the
+// copy must look exactly like the picture tinted while drawn.
+TEST(RenderCanvas, ASteadyTintIsMultipliedInOnceAndLooksTheSame) {
+  eng::Engine engine;
+  const auto sky = eng::Picture::Find("stage/sky_background");
+  ASSERT_TRUE(sky);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 200, 120, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  ASSERT_TRUE(renderer);
+  eng::Canvas canvas(renderer);
+  const auto frame = [&] {
+    canvas.BeginFrame(200, 120);
+    canvas.Clear(eng::Color::black);
+    eng::Canvas::PictureDraw d;
+    d.picture = sky.get();
+    d.toPixels.d = -1;
+    d.toPixels.ty = 120;
+    d.rect = {0, 0, 200, 120};
+    d.tint = {1.0f, 180 / 255.0f, 138 / 255.0f, 1.0f};
+    canvas.DrawPicture(d);
+    (void)canvas.TakeDamage();
+    canvas.Play(nullptr);
+  };
+  frame();
+  const size_t plainOnly = canvas.cachedTextures();
+  std::vector<uint8_t> tintedWhileDrawn(static_cast<const uint8_t*>(surface->pixels),
+                                        static_cast<const uint8_t*>(surface->pixels) + surface->pitch * 120);
+  for (int i = 0; i < 40; ++i) frame();
+  EXPECT_EQ(canvas.cachedTextures(), plainOnly + 1) << "the tinted copy was made";
+  EXPECT_EQ(std::memcmp(tintedWhileDrawn.data(), surface->pixels, tintedWhileDrawn.size()), 0);
+  SDL_DestroyRenderer(renderer);
+  SDL_FreeSurface(surface);
 }
 
 }  // namespace
