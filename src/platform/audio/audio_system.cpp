@@ -13,13 +13,21 @@ namespace eng {
 
 AudioSystem::AudioSystem(Engine& engine) : m_engine(engine) {
   if (engine.config().headless) return;
-  m_opening = std::async(std::launch::async, [] {
+  auto open = [] {
     auto device = MixerDevice::Open();
     // Where the build made no clips, they are made here, off the frame loop; the device is
     // taken only once they are, so playing a sound never waits for the synthesiser.
     AudioClip::PrepareAll();
     return device;
-  });
+  };
+#if defined(__EMSCRIPTEN__)
+  // No threads in the browser: the page brings the clips made, so opening at once is quick.
+  std::promise<std::unique_ptr<MixerDevice>> opened;
+  opened.set_value(open());
+  m_opening = opened.get_future();
+#else
+  m_opening = std::async(std::launch::async, open);
+#endif
 }
 
 AudioSystem::~AudioSystem() {

@@ -14,7 +14,11 @@
 #include <utility>
 
 #include <fmt/format.h>
+#if defined(__EMSCRIPTEN__)
+#include <unistd.h>  // getentropy: the browser's crypto.getRandomValues
+#else
 #include <openssl/rand.h>
+#endif
 #include "platform/core/log.h"
 #include "platform/core/resources.h"
 
@@ -68,7 +72,12 @@ bool IsDeviceId(std::string_view text) {
 
 std::string NewDeviceId() {
   std::array<unsigned char, kDeviceIdBytes> bytes{};
-  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+#if defined(__EMSCRIPTEN__)
+  const bool drawn = getentropy(bytes.data(), bytes.size()) == 0;
+#else
+  const bool drawn = RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) == 1;
+#endif
+  if (!drawn) {
     std::random_device device;
     for (unsigned char& b : bytes) b = static_cast<unsigned char>(device());
   }

@@ -45,7 +45,7 @@ Digits DigitsOf(double value, int decimals) {
   std::array<char, 320 + kMaxDecimals + kGuard> buffer{};
   const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(value),
                                     std::chars_format::fixed, decimals + kGuard);
-  const std::string_view text(buffer.data(), result.ptr);
+  const std::string_view text(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
   const std::size_t dot = text.find('.');
   std::string digits(text.substr(0, dot));
   digits += text.substr(dot + 1, static_cast<std::size_t>(decimals));

@@ -1,7 +1,11 @@
 #include "platform/device/url_opener.h"
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#else
 #include <spawn.h>
 #include <sys/wait.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -17,6 +21,19 @@ namespace {
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsWordChar(char c) { return IsLetter(c) || (c >= '0' && c <= '9') || c == '_'; }
 
+#if defined(__EMSCRIPTEN__)
+// No programs to start in a browser: the page opens the address (the last argument) in a new
+// tab, which hands a store address to whatever the system has for it.
+// clang-format off
+EM_JS(int, OpenInNewTab, (const char* url), {
+  window.open(UTF8ToString(url), "_blank", "noopener");
+  return 1;
+});
+// clang-format on
+bool SpawnDetached(const std::vector<std::string>& args) {
+  return !args.empty() && OpenInNewTab(args.back().c_str()) != 0;
+}
+#else
 bool SpawnDetached(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -35,6 +52,7 @@ bool SpawnDetached(const std::vector<std::string>& args) {
   }).detach();
   return true;
 }
+#endif
 
 UrlLauncher& Launcher() {
   static UrlLauncher launcher = SpawnDetached;

@@ -137,8 +137,10 @@ struct Canvas::Op {
 class Canvas::RasterJobs {
  public:
   RasterJobs() {
+#if !defined(__EMSCRIPTEN__)  // the browser gives no threads: Take rasterises at once there
     const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
     for (unsigned i = 0; i < std::min(4u, cores - 1); ++i) m_threads.emplace_back([this] { Work(); });
+#endif
   }
   ~RasterJobs() {
     {
@@ -161,6 +163,10 @@ class Canvas::RasterJobs {
     auto it = m_jobs.find(key);
     if (it == m_jobs.end()) {
       if (!queue) return State::Absent;
+      if (m_threads.empty()) {
+        *result = Make(key, picture);
+        return State::Done;
+      }
       m_jobs.emplace(key, Job{picture.shared_from_this()});
       m_queue.push_back(key);
       m_wake.notify_one();
@@ -178,6 +184,13 @@ class Canvas::RasterJobs {
     SDL_Surface* result = nullptr;
     bool done = false;
   };
+  static SDL_Surface* Make(const PictureKey& key, const Picture& picture) {
+    const auto [id, w, h, flip, rgb] = key;
+    SDL_Surface* s = picture.Rasterise(w, h);
+    if (s) Mirror(s, flip);
+    if (s && rgb != 0xFFFFFFu) Modulate(s, rgb);
+    return s;
+  }
   void Work() {
     std::unique_lock lock(m_mutex);
     for (;;) {
@@ -187,10 +200,7 @@ class Canvas::RasterJobs {
       m_queue.pop_front();
       const std::shared_ptr<const Picture> picture = m_jobs.at(key).picture;
       lock.unlock();
-      const auto [id, w, h, flip, rgb] = key;
-      SDL_Surface* s = picture->Rasterise(w, h);
-      if (s) Mirror(s, flip);
-      if (s && rgb != 0xFFFFFFu) Modulate(s, rgb);
+      SDL_Surface* s = Make(key, *picture);
       lock.lock();
       Job& job = m_jobs.at(key);
       job.result = s;

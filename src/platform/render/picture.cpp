@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#if !defined(__EMSCRIPTEN__)
 #include <librsvg/rsvg.h>
+#endif
 
 #include <atomic>
 #include <climits>
@@ -131,7 +133,9 @@ std::optional<BitmapHeader> ReadBitmapHeader(std::string_view bytes) {
 }  // namespace
 
 Picture::~Picture() {
+#if !defined(__EMSCRIPTEN__)
   if (m_svg) g_object_unref(static_cast<RsvgHandle*>(m_svg));
+#endif
   if (m_bitmap) SDL_FreeSurface(m_bitmap);
 }
 
@@ -141,6 +145,19 @@ std::shared_ptr<Picture> Picture::FromSvg(const std::filesystem::path& file, std
     *error = "cannot read " + file.string();
     return nullptr;
   }
+#if defined(__EMSCRIPTEN__)
+  // No librsvg in the browser: the build rasterised the picture beside its file (X.png, twice
+  // the size) and left in the file the root element alone, which keeps size, slice and pivot.
+  std::shared_ptr<Picture> p = FromBitmap(std::filesystem::path(file).replace_extension(".png"), error);
+  if (!p) return nullptr;
+  float size[2];
+  if (!ParseNumbers(RootAttribute(*text, "width") + " " + RootAttribute(*text, "height"), size, 2) || size[0] <= 0 ||
+      size[1] <= 0) {
+    *error = file.string() + ": the root <svg> needs a width and a height";
+    return nullptr;
+  }
+  p->m_size = {size[0], size[1]};
+#else
   GError* gerr = nullptr;
   RsvgHandle* h = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text->data()), text->size(), &gerr);
   if (!h) {
@@ -156,6 +173,7 @@ std::shared_ptr<Picture> Picture::FromSvg(const std::filesystem::path& file, std
     return nullptr;
   }
   p->m_size = {static_cast<float>(w), static_cast<float>(hgt)};
+#endif
   if (auto s = RootAttribute(*text, "data-slice"); !s.empty()) {
     float v[4];
     if (!ParseNumbers(s, v, 4) || v[0] + v[2] >= p->m_size.x || v[1] + v[3] >= p->m_size.y)
@@ -257,9 +275,17 @@ SDL_Surface* Picture::Rasterise(int w, int h) const {
     SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!out) return nullptr;
     SDL_SetSurfaceBlendMode(m_bitmap, SDL_BLENDMODE_NONE);
+#if defined(__EMSCRIPTEN__)
+    // The art comes rasterised at twice its size: a filtered scale keeps its edges smooth.
+    SDL_SoftStretchLinear(m_bitmap, nullptr, out, nullptr);
+#else
     SDL_BlitScaled(m_bitmap, nullptr, out, nullptr);
+#endif
     return out;
   }
+#if defined(__EMSCRIPTEN__)
+  return nullptr;
+#else
   cairo_surface_t* cs = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   cairo_t* cr = cairo_create(cs);
   cairo_scale(cr, w / static_cast<double>(m_size.x), h / static_cast<double>(m_size.y));
@@ -282,6 +308,7 @@ SDL_Surface* Picture::Rasterise(int w, int h) const {
   }
   cairo_surface_destroy(cs);
   return out;
+#endif
 }
 
 bool WritePictureFile(const Picture& picture, const std::filesystem::path& file, int w, int h, std::string* error) {

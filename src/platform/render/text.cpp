@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
 
 #include <map>
 #include <mutex>
@@ -10,12 +9,12 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/render/font_lookup.h"
 
 namespace eng {
 namespace {
 
 std::recursive_mutex g_mutex;
-bool g_fontconfigUsed = false;
 
 bool EnsureTtf() {
   if (TTF_WasInit()) return true;
@@ -28,27 +27,6 @@ bool EnsureTtf() {
 
 bool IsBold(std::string_view family) { return family.size() > 5 && family.substr(family.size() - 5) == " Bold"; }
 
-std::string Lookup(std::string_view family) {
-  std::string pattern(family);
-  if (IsBold(family)) pattern = std::string(family.substr(0, family.size() - 5)) + ":style=Bold";
-  if (!FcInit()) return {};
-  g_fontconfigUsed = true;
-  FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
-  if (!pat) return {};
-  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-  FcDefaultSubstitute(pat);
-  FcResult res = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pat, &res);
-  std::string file;
-  if (match) {
-    FcChar8* f = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &f) == FcResultMatch && f) file = reinterpret_cast<const char*>(f);
-    FcPatternDestroy(match);
-  }
-  FcPatternDestroy(pat);
-  return file;
-}
-
 using FontKey = std::tuple<std::string, int, int>;
 // Open fonts live for the whole run; they close at exit so that leak checks stay quiet.
 struct FontTable {
@@ -58,7 +36,7 @@ struct FontTable {
       if (f) TTF_CloseFont(f);
     fonts.clear();
     if (TTF_WasInit()) TTF_Quit();
-    if (g_fontconfigUsed) FcFini();
+    ReleaseFontLookup();
   }
 };
 std::map<FontKey, TTF_Font*>& Fonts() {
@@ -225,7 +203,7 @@ std::string Text::FontFile(std::string_view family) {
   std::lock_guard lock(g_mutex);
   static std::map<std::string, std::string, std::less<>> files;
   if (auto it = files.find(family); it != files.end()) return it->second;
-  std::string file = Lookup(family);
+  std::string file = FindFontFile(family);
   if (file.empty()) log::error("no font for \"{}\" (is fontconfig set up and fonts-dejavu-core installed?)", family);
   files.emplace(std::string(family), file);
   return file;

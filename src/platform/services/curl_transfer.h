@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -37,5 +38,14 @@ struct TransferOutcome {
 [[nodiscard]] TransferOutcome Transfer(const std::string& url, const TransferLimits& limits,
                                        const std::function<bool(const char*, size_t)>& sink,
                                        const std::atomic<bool>* cancel = nullptr);
+
+#if defined(__EMSCRIPTEN__)
+/// The web build's transfer: the browser's fetch, which cannot block its only thread. `done`
+/// runs on the main thread with the outcome and the whole body (a cancelled transfer reports
+/// itself cancelled). Only http and https; the browser follows redirects itself.
+void TransferAsync(const std::string& url, const TransferLimits& limits,
+                   std::shared_ptr<const std::atomic<bool>> cancel,
+                   std::function<void(TransferOutcome, std::string)> done);
+#endif
 
 }  // namespace eng

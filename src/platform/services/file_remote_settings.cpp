@@ -87,6 +87,31 @@ FileRemoteSettings::FileRemoteSettings(RemoteSettingsSource source) {
     return;
   }
   std::weak_ptr<int> alive = m_alive;
+#if defined(__EMSCRIPTEN__)
+  // No threads in the browser: an address is fetched by the browser and answers on the main
+  // thread; a file (packed with the page) is small and read at once.
+  if (HasScheme(source.location)) {
+    TransferAsync(source.location, source.limits, m_cancel, [this, alive](TransferOutcome t, std::string body) {
+      if (alive.expired()) return;
+      if (!t.ok()) {
+        log::warn("# Remote settings could not be fetched: {}", t.message);
+        return;
+      }
+      auto values = ParseRemoteSettings(body, "from the configured address");
+      if (!values) return;
+      log::info("> Remote settings read: {} values", values->size());
+      Publish(std::move(*values));
+    });
+    return;
+  }
+  if (auto text = ReadSource(source, m_cancel.get()))
+    if (auto values = ParseRemoteSettings(*text, source.location)) {
+      log::info("> Remote settings read: {} values", values->size());
+      PostToMainThread([this, alive, values = std::move(*values)]() mutable {
+        if (!alive.expired()) Publish(std::move(values));
+      });
+    }
+#else
   m_worker = std::thread([this, alive, cancel = m_cancel, source = std::move(source)] {
     auto text = ReadSource(source, cancel.get());
     if (!text) return;
@@ -98,6 +123,7 @@ FileRemoteSettings::FileRemoteSettings(RemoteSettingsSource source) {
       if (!alive.expired()) Publish(std::move(values));
     });
   });
+#endif
 }
 
 FileRemoteSettings::~FileRemoteSettings() {

@@ -1,6 +1,7 @@
 #include "platform/services/services.h"
 
 #include "platform/core/engine.h"
+#include "platform/core/log.h"
 #include "platform/core/resources.h"
 #include "platform/core/system_registry.h"
 #include "platform/services/service_providers.h"
@@ -85,7 +86,16 @@ void Services::InstallDefaults(const ServiceSettings& settings) {
   r.screen->Clear();
   Put(r.ads, MakeAds(settings), false);
   Put(r.video, MakeVideo(settings), false);
+#if defined(__EMSCRIPTEN__)
+  // The link's requests block a worker thread, which the browser does not give: the web build
+  // plays with the local providers, as a game without a network does.
+  if (!settings.service.address.empty())
+    log::warn("# The online service ({}) is not reached from the browser yet; playing offline",
+              settings.service.address);
+  if ((false)) {
+#else
   if (!settings.service.address.empty()) {
+#endif
     // The old providers go before the link opens the outbox they may share a data folder with.
     r.cloud = {};
     r.remote = {};

@@ -1,6 +1,8 @@
 #include "platform/services/storage_cloud_client.h"
 
+#if !defined(__EMSCRIPTEN__)
 #include <curl/curl.h>
+#endif
 #include <unistd.h>
 
 #include <atomic>
@@ -113,6 +115,10 @@ StorageError ErrorOf(const TransferOutcome& t) {
       break;
   }
   if (t.httpStatus >= 300) return StorageError::Unknown;
+#if defined(__EMSCRIPTEN__)
+  // The browser tells no more than that nothing arrived: unreachable, refused or timed out.
+  return t.curlCode != 0 ? StorageError::RetryExceeded : StorageError::Unknown;
+#else
   switch (static_cast<CURLcode>(t.curlCode)) {
     case CURLE_FILE_COULDNT_READ_FILE:
     case CURLE_REMOTE_FILE_NOT_FOUND:
@@ -131,6 +137,7 @@ StorageError ErrorOf(const TransferOutcome& t) {
     default:
       return StorageError::Unknown;
   }
+#endif
 }
 
 fs::path DirKey(const fs::path& dir) { return (dir / "").lexically_normal(); }
@@ -207,6 +214,53 @@ struct StorageCloudClient::Impl {
       Complete(job.done, std::move(result));
     }
   }
+
+#if defined(__EMSCRIPTEN__)
+  // The browser has no threads for a worker: its fetch runs one job at a time and answers on
+  // the main thread, where the body is stored as the worker would store it.
+  std::shared_ptr<int> alive = std::make_shared<int>(0);
+
+  void PumpWeb() {
+    if (stopping || runningId != 0 || queue.empty()) return;
+    auto job = std::make_shared<Job>(std::move(queue.front()));
+    queue.pop_front();
+    runningId = job->id;
+    runningCancel = job->cancel;
+    std::weak_ptr<int> token = alive;
+    TransferAsync(job->url, settings.limits, job->cancel, [this, token, job](TransferOutcome t, std::string body) {
+      if (token.expired()) return;
+      runningId = 0;
+      runningCancel.reset();
+      DownloadResult result = StoreWeb(*job, t, body);
+      if (result.outcome == DownloadOutcome::Succeeded)
+        log::info("> Downloaded {} to {}", job->storagePath, job->localFile.string());
+      else
+        log::warn("> Download of {} did not complete: {} ({})", job->storagePath, StorageErrorText(result.error),
+                  result.message);
+      Complete(job->done, std::move(result));
+      PumpWeb();
+    });
+  }
+
+  DownloadResult StoreWeb(const Job& job, const TransferOutcome& t, const std::string& body) {
+    if (t.cancelled || job.cancel->load()) return {DownloadOutcome::Cancelled, StorageError::Canceled, "cancelled"};
+    if (!t.ok()) return Failure(t.tooLarge ? StorageError::Unknown : ErrorOf(t), t.message);
+    std::error_code ec;
+    fs::create_directories(job.localFile.parent_path(), ec);
+    const fs::path temp = job.localFile.parent_path() / ("." + job.localFile.filename().string() + ".part");
+    if (!WriteFileAtomic(temp, body)) return Failure(StorageError::Unknown, "cannot write " + temp.string());
+    DownloadResult result;
+    if (std::string bad = PictureProblem(temp, job.localFile); !bad.empty()) {
+      result = Failure(StorageError::Unknown, job.storagePath + ": not a usable picture: " + bad);
+    } else {
+      fs::rename(temp, job.localFile, ec);
+      if (!ec) return {DownloadOutcome::Succeeded, StorageError::None, {}};
+      result = Failure(StorageError::Unknown, "cannot move the download into place: " + ec.message());
+    }
+    fs::remove(temp, ec);
+    return result;
+  }
+#endif
 
   DownloadResult Fetch(const Job& job) {
     std::error_code ec;
@@ -331,7 +385,11 @@ DownloadId StorageCloudClient::Download(std::string_view storagePath, const fs::
   job.done = std::move(done);
   const DownloadId id = job.id;
   d.queue.push_back(std::move(job));
+#if defined(__EMSCRIPTEN__)
+  d.PumpWeb();
+#else
   if (!d.worker.joinable()) d.worker = std::thread([&d] { d.Run(); });
+#endif
   d.wake.notify_one();
   return id;
 }

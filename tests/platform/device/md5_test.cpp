@@ -1,4 +1,5 @@
 #include "platform/device/md5.h"
+#include "platform/device/md5_portable.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,20 @@ struct Md5Case {
 
 class Md5HexTest : public testing::TestWithParam<Md5Case> {};
 
-TEST_P(Md5HexTest, MatchesKnownDigest) { EXPECT_EQ(eng::Md5Hex(GetParam().text), GetParam().hex); }
+TEST_P(Md5HexTest, MatchesKnownDigest) {
+  EXPECT_EQ(eng::Md5Hex(GetParam().text), GetParam().hex);
+  EXPECT_EQ(eng::Md5HexPortable(GetParam().text), GetParam().hex);
+}
+
+// The web build's own digest against libcrypto's at every length around the padding's block
+// boundaries (55, 56, 63, 64 and their multiples) and over all byte values.
+TEST(Md5Portable, AgreesWithLibcryptoAtEveryLength) {
+  std::string text;
+  for (int n = 0; n <= 300; ++n) {
+    EXPECT_EQ(eng::Md5HexPortable(text), eng::Md5Hex(text)) << "length " << n;
+    text.push_back(static_cast<char>((n * 97 + 13) & 0xFF));
+  }
+}
 
 INSTANTIATE_TEST_SUITE_P(
     KnownDigests, Md5HexTest,
