@@ -4,6 +4,7 @@
 // thread; the values are published on the main thread. Nothing configured, or a bad source:
 // the values never arrive.
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,6 +27,8 @@ namespace eng {
 struct RemoteSettingsSource {
   std::string location;  // a file path, or an address with a scheme ("https://…", "file:///…"); empty: none
   TransferLimits limits = RemoteSettingsLimits();
+  // How long a copy is kept before a return to a lobby asks again (a provider that can ask).
+  std::chrono::seconds refreshInterval = std::chrono::minutes(10);
 };
 
 /// The integer members of a settings document; `origin` names it in the messages. Nothing for
