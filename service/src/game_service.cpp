@@ -1,6 +1,7 @@
 #include "game_service.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <charconv>
 #include <cstdio>
@@ -175,8 +176,12 @@ GameService::GameService(ServiceConfig config, std::unique_ptr<Storage> storage,
 GameService::~GameService() { Stop(); }
 
 int GameService::Bind() {
-  if (m_config.port == 0) return m_server->bind_to_any_port(m_config.listen);
-  return m_server->bind_to_port(m_config.listen, m_config.port) ? m_config.port : -1;
+  const int port = m_config.port == 0 ? m_server->bind_to_any_port(m_config.listen)
+                                      : (m_server->bind_to_port(m_config.listen, m_config.port) ? m_config.port : -1);
+  // The server library listens with a queue of 5 pending connections: a burst of players
+  // connecting at once would wait out SYN retries. Listening again only lengthens the queue.
+  if (port > 0 && m_listenSocket >= 0) ::listen(m_listenSocket, SOMAXCONN);
+  return port;
 }
 
 void GameService::Serve() {
@@ -204,6 +209,10 @@ void GameService::Mount() {
   s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
   s.set_payload_max_length(m_config.maxBodyBytes);
   s.set_tcp_nodelay(true);  // small answers must not wait for the peer's delayed ACK
+  s.set_socket_options([this](int sock) {
+    httplib::default_socket_options(sock);
+    m_listenSocket = sock;  // the last socket made is the one bound
+  });
   s.set_keep_alive_max_count(100000);
   s.set_keep_alive_timeout(10);
   s.set_read_timeout(10, 0);

@@ -56,6 +56,7 @@ class GameService {
   TokenSigner m_signer;
   SettingsDocument m_settings;
   std::unique_ptr<httplib::Server> m_server;
+  int m_listenSocket = -1;
   std::atomic<bool> m_serving{false};
   std::atomic<bool> m_stopping{false};
 };

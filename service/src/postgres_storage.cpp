@@ -43,23 +43,24 @@ const Prepared kStatements[] = {
      "ON CONFLICT (board, period, player_id) DO UPDATE SET value = EXCLUDED.value, "
      "achieved_us = EXCLUDED.achieved_us WHERE EXCLUDED.value > scores.value RETURNING 1) "
      "SELECT (SELECT count(*) FROM r), (SELECT count(*) FROM u)"},
+    // Names are looked up row by row (a subquery, not a join): a generic plan cannot know how
+    // short the page is, and would otherwise hash the whole players table for it.
     {"page",
-     "SELECT s.player_id, p.name, s.value FROM scores s JOIN players p ON p.id = s.player_id "
+     "SELECT s.player_id, (SELECT p.name FROM players p WHERE p.id = s.player_id), s.value FROM scores s "
      "WHERE s.board = $1 AND s.period = $2 ORDER BY s.value DESC, s.achieved_us, s.player_id "
      "LIMIT $3::int OFFSET $4::int"},
-    {"own", "SELECT p.name, s.value, " RANK_OF_S " FROM scores s JOIN players p ON p.id = s.player_id "
-            "WHERE s.board = $1 AND s.period = $2 AND s.player_id = $3"},
+    {"own", "SELECT (SELECT p.name FROM players p WHERE p.id = s.player_id), s.value, " RANK_OF_S
+            " FROM scores s WHERE s.board = $1 AND s.period = $2 AND s.player_id = $3"},
     // The page and the reader's own entry in one round trip and one snapshot: kind 0 rows are the
     // page in order, a kind 1 row is the reader.
     {"view",
      "WITH page AS (SELECT player_id, value, achieved_us FROM scores WHERE board = $1 AND period = $2 "
      "ORDER BY value DESC, achieved_us, player_id LIMIT $3::int OFFSET $4::int) "
-     "SELECT 0 AS kind, $4::int + row_number() OVER (ORDER BY s.value DESC, s.achieved_us, s.player_id) AS rank, "
-     "s.player_id, p.name, s.value FROM page s JOIN players p ON p.id = s.player_id "
+     "SELECT 0 AS kind, $4::int + row_number() OVER (ORDER BY value DESC, achieved_us, player_id) AS rank, "
+     "player_id, (SELECT p.name FROM players p WHERE p.id = page.player_id), value FROM page "
      "UNION ALL "
-     "SELECT 1, " RANK_OF_S ", s.player_id, p.name, s.value "
-     "FROM scores s JOIN players p ON p.id = s.player_id "
-     "WHERE s.board = $1 AND s.period = $2 AND s.player_id = $5 "
+     "SELECT 1, " RANK_OF_S ", s.player_id, (SELECT p.name FROM players p WHERE p.id = s.player_id), s.value "
+     "FROM scores s WHERE s.board = $1 AND s.period = $2 AND s.player_id = $5 "
      "ORDER BY kind, rank"},
     {"event",
      "INSERT INTO events(player_id, event_id, name, values_json, props_json, client_us) "
@@ -107,6 +108,10 @@ PGconn* Connect(const std::string& conninfo) {
     throw std::runtime_error("cannot connect to PostgreSQL: " + e);
   }
   Command(c, "SET client_min_messages = warning");
+  // Every statement is a short walk along an index whatever its parameters; planning it anew
+  // on each call (PostgreSQL's choice for its first calls and often for good) cost more than
+  // running it.
+  Command(c, "SET plan_cache_mode = force_generic_plan");
   return c;
 }
 
