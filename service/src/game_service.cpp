@@ -209,8 +209,11 @@ void GameService::Mount() {
   s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
   s.set_payload_max_length(m_config.maxBodyBytes);
   s.set_tcp_nodelay(true);  // small answers must not wait for the peer's delayed ACK
+  // The library's own options share the port (SO_REUSEPORT): a second service started on a
+  // busy port would quietly serve part of its connections. Only a quick rebind is wanted.
   s.set_socket_options([this](int sock) {
-    httplib::default_socket_options(sock);
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     m_listenSocket = sock;  // the last socket made is the one bound
   });
   s.set_keep_alive_max_count(100000);

@@ -257,6 +257,15 @@ TEST_P(GameServiceTest, AnalyticsBatchesAreStoredOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Stores, GameServiceTest, kBackends);
 
+TEST_P(GameServiceTest, ASecondServiceCannotTakeABusyPort) {
+  ServiceConfig c;
+  c.port = m_port;
+  c.database = m_db->location();
+  c.tokenSecret = kSecret;
+  GameService second(c, OpenStorage(c.database, 1));
+  EXPECT_EQ(second.Bind(), -1) << "it would share the connections of the running one";
+}
+
 // The settings do not touch the store: one store serves.
 class SettingsFileTest : public ServiceTest {};
 

@@ -149,8 +149,13 @@ int main(int argc, char** argv) {
   std::unique_ptr<tsv::Storage> db;
   int64_t rowsBefore = 0;
   if (!o.database.empty()) {
-    db = tsv::OpenStorage(o.database, 1);
-    rowsBefore = db->CountReports();
+    try {
+      db = tsv::OpenStorage(o.database, 1);
+      rowsBefore = db->CountReports();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "tavrin-service-load: %s\n", e.what());
+      return 1;
+    }
   }
 
   const std::string run = tsv::RandomHex(6);
@@ -206,7 +211,12 @@ int main(int argc, char** argv) {
 
   int rc = submits.errors + reads.errors == 0 ? 0 : 1;
   if (db) {
-    const int64_t stored = db->CountReports() - rowsBefore;
+    int64_t stored = -1;
+    try {
+      stored = db->CountReports() - rowsBefore;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "tavrin-service-load: the stored reports cannot be counted: %s\n", e.what());
+    }
     std::printf("stored       %lld new report rows for %lld acknowledged submissions: %s\n",
                 static_cast<long long>(stored), static_cast<long long>(submits.acknowledged),
                 stored == submits.acknowledged ? "all stored" : "MISMATCH");
