@@ -81,21 +81,36 @@ std::optional<std::string> ReadSource(const RemoteSettingsSource& source, const 
 
 }  // namespace
 
-FileRemoteSettings::FileRemoteSettings(RemoteSettingsSource source) {
-  if (source.location.empty()) {
+FileRemoteSettings::FileRemoteSettings(RemoteSettingsSource source) : m_source(std::move(source)) {
+  if (m_source.location.empty()) {
     log::info("> No remote settings configured: they will not arrive");
     return;
   }
+  Read();
+}
+
+void FileRemoteSettings::Refresh() {
+  if (m_source.location.empty() || m_reading) return;
+  if (!m_lastFailed && std::chrono::steady_clock::now() - m_lastAsked < m_source.refreshInterval) return;
+  Read();
+}
+
+void FileRemoteSettings::Read() {
+  if (m_worker.joinable()) m_worker.join();  // the last read has ended: m_reading was false
+  m_reading = true;
+  m_lastAsked = std::chrono::steady_clock::now();
   std::weak_ptr<int> alive = m_alive;
-  m_worker = std::thread([this, alive, cancel = m_cancel, source = std::move(source)] {
+  m_worker = std::thread([this, alive, cancel = m_cancel, source = m_source] {
     auto text = ReadSource(source, cancel.get());
-    if (!text) return;
     auto values =
-        ParseRemoteSettings(*text, HasScheme(source.location) ? "from the configured address" : source.location);
-    if (!values) return;
-    log::info("> Remote settings read: {} values", values->size());
-    PostToMainThread([this, alive, values = std::move(*values)]() mutable {
-      if (!alive.expired()) Publish(std::move(values));
+        text ? ParseRemoteSettings(*text, HasScheme(source.location) ? "from the configured address" : source.location)
+             : std::nullopt;
+    if (values) log::info("> Remote settings read: {} values", values->size());
+    PostToMainThread([this, alive, values = std::move(values)]() mutable {
+      if (alive.expired()) return;
+      m_reading = false;
+      m_lastFailed = !values;
+      if (values && !PublishIfChanged(std::move(*values))) log::info("> Remote settings unchanged");
     });
   });
 }
