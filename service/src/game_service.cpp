@@ -1,12 +1,14 @@
 #include "game_service.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "ranking/score_codec.h"
 #include "week.h"
@@ -100,6 +102,61 @@ bool IsPictureName(std::string_view name) {
   }
 }
 
+// Page reads are the busiest route: their reply is written straight into one text instead of
+// through a document tree. Names are valid UTF-8 (they arrived as JSON), so only quotes,
+// backslashes and control characters need escapes.
+void AppendJsonText(std::string& out, std::string_view text) {
+  out += '"';
+  for (const char c : text) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+          out += escaped;
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+}
+
+std::string BoardReply(std::string_view board, std::string_view scope, std::string_view period, int start,
+                       const BoardView& view) {
+  std::string out;
+  out.reserve(96 + view.entries.size() * 96);
+  out += "{\"board\":";
+  AppendJsonText(out, board);
+  out += ",\"scope\":";
+  AppendJsonText(out, scope);
+  out += ",\"period\":";
+  AppendJsonText(out, period);
+  out += ",\"start\":" + std::to_string(start) + ",\"entries\":[";
+  for (size_t i = 0; i < view.entries.size(); ++i) {
+    const BoardRow& r = view.entries[i];
+    if (i > 0) out += ',';
+    out += "{\"rank\":" + std::to_string(r.rank) + ",\"player_id\":";
+    AppendJsonText(out, r.playerId);
+    out += ",\"name\":";
+    AppendJsonText(out, r.name);
+    out += ",\"value\":" + std::to_string(r.value) + "}";
+  }
+  out += "],\"own\":";
+  if (view.own)
+    out += "{\"rank\":" + std::to_string(view.own->rank) + ",\"value\":" + std::to_string(view.own->value) + "}";
+  else
+    out += "null";
+  out += '}';
+  return out;
+}
+
 int64_t Micros(std::chrono::system_clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
 }
@@ -111,6 +168,7 @@ GameService::GameService(ServiceConfig config, std::unique_ptr<Storage> storage,
       m_storage(std::move(storage)),
       m_clock(clock ? std::move(clock) : Clock([] { return std::chrono::system_clock::now(); })),
       m_signer(m_config.tokenSecret, m_config.tokenLifetime),
+      m_settings(m_config.remoteSettings, m_config.remoteSettingsFile),
       m_server(std::make_unique<httplib::Server>()) {
   Mount();
 }
@@ -118,16 +176,31 @@ GameService::GameService(ServiceConfig config, std::unique_ptr<Storage> storage,
 GameService::~GameService() { Stop(); }
 
 int GameService::Bind() {
-  if (m_config.port == 0) return m_server->bind_to_any_port(m_config.listen);
-  return m_server->bind_to_port(m_config.listen, m_config.port) ? m_config.port : -1;
+  const int port = m_config.port == 0 ? m_server->bind_to_any_port(m_config.listen)
+                                      : (m_server->bind_to_port(m_config.listen, m_config.port) ? m_config.port : -1);
+  // The server library listens with a queue of 5 pending connections: a burst of players
+  // connecting at once would wait out SYN retries. Listening again only lengthens the queue.
+  if (port > 0 && m_listenSocket >= 0) ::listen(m_listenSocket, SOMAXCONN);
+  return port;
 }
 
-void GameService::Serve() { m_server->listen_after_bind(); }
+void GameService::Serve() {
+  m_serving = true;
+  if (!m_stopping) m_server->listen_after_bind();
+  m_serving = false;
+}
 
 bool GameService::IsRunning() const { return m_server && m_server->is_running(); }
 
 void GameService::Stop() {
-  if (m_server) m_server->stop();
+  if (!m_server) return;
+  // The server ignores a stop that comes before it has begun to listen, so a Serve that is
+  // starting is asked until it has ended; one that has not started yet will not start.
+  m_stopping = true;
+  while (m_serving) {
+    m_server->stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 void GameService::Mount() {
@@ -136,6 +209,13 @@ void GameService::Mount() {
   s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
   s.set_payload_max_length(m_config.maxBodyBytes);
   s.set_tcp_nodelay(true);  // small answers must not wait for the peer's delayed ACK
+  // The library's own options share the port (SO_REUSEPORT): a second service started on a
+  // busy port would quietly serve part of its connections. Only a quick rebind is wanted.
+  s.set_socket_options([this](int sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    m_listenSocket = sock;  // the last socket made is the one bound
+  });
   s.set_keep_alive_max_count(100000);
   s.set_keep_alive_timeout(10);
   s.set_read_timeout(10, 0);
@@ -203,18 +283,9 @@ void GameService::Mount() {
           const std::string period = scope == "week" ? IsoWeek(m_clock()) : std::string(kAllTime);
           const int start = QueryInt(req, "start", 1, 1, 1'000'000'000);
           const int count = QueryInt(req, "count", 25, 1, m_config.maxPageSize);
-          json entries = json::array();
-          for (const BoardRow& r : m_storage->Page(board, period, start, count))
-            entries.push_back({{"rank", r.rank}, {"player_id", r.playerId}, {"name", r.name}, {"value", r.value}});
-          json own = nullptr;
-          if (auto o = m_storage->Own(board, period, player)) own = {{"rank", o->rank}, {"value", o->value}};
-          Answer(res, 200,
-                 json{{"board", board},
-                      {"scope", scope},
-                      {"period", period},
-                      {"start", start},
-                      {"entries", std::move(entries)},
-                      {"own", std::move(own)}});
+          const BoardView view = m_storage->View(board, period, start, count, player);
+          res.status = 200;
+          res.set_content(BoardReply(board, scope, period, start, view), "application/json");
         }));
 
   s.Post(R"(/v1/boards/([A-Za-z0-9_.\-]{1,128})/scores)",
@@ -239,10 +310,16 @@ void GameService::Mount() {
            Answer(res, 200, json{{"duplicate", out.duplicate}, {"improved", out.improved}});
          }));
 
-  s.Get("/v1/settings", authed([this](const Request&, Response& res, const std::string&) {
-          json doc = json::object();
-          for (const auto& [k, v] : m_config.remoteSettings) doc[k] = v;
-          Answer(res, 200, doc);
+  s.Get("/v1/settings", authed([this](const Request& req, Response& res, const std::string&) {
+          const auto settings = m_settings.Current();
+          res.set_header("ETag", settings->etag);
+          // Every player asks again from time to time; one who holds this text gets no body.
+          if (SettingsDocument::Matches(req.get_header_value("If-None-Match"), settings->etag)) {
+            res.status = 304;
+            return;
+          }
+          res.status = 200;
+          res.set_content(settings->body, "application/json");
         }));
 
   s.Get(R"(/v1/pictures/(Ad_Top|Ad_Center)/([^/]+))",

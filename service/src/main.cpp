@@ -3,6 +3,7 @@
 //   tavrin-service --config service.json [--port N]
 #include <pthread.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -52,13 +53,19 @@ int main(int argc, char** argv) {
       sigwait(&stopSignals, &sig);
       service.Stop();
     });
-    stopper.detach();
     // Announced only once connections are accepted: scripts and tests start clients on this line.
-    std::thread serving([&] { service.Serve(); });
-    while (!service.IsRunning() && serving.joinable()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::atomic<bool> served{false};
+    std::thread serving([&] {
+      service.Serve();
+      served = true;
+    });
+    while (!service.IsRunning() && !served) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     std::printf("tavrin-service: listening on http://%s:%d\n", config.listen.c_str(), bound);
     std::fflush(stdout);
     serving.join();
+    // The server may also end without a signal (a failed listen): wake the stopper to let it go.
+    pthread_kill(stopper.native_handle(), SIGTERM);
+    stopper.join();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tavrin-service: %s\n", e.what());
     return 1;

@@ -22,6 +22,15 @@ struct Prepared {
   const char* sql;
 };
 
+// The rank of the score row `s` among its board and period: one more than the rows ahead of it,
+// counted as two ranges of the scores_rank index (higher values; the same value reached earlier,
+// or at the same moment by a smaller player id), so the count reads the index alone.
+#define RANK_OF_S                                                                                 \
+  "1 + (SELECT count(*) FROM scores o WHERE o.board = s.board AND o.period = s.period AND "       \
+  "o.value > s.value) + (SELECT count(*) FROM scores o WHERE o.board = s.board AND "              \
+  "o.period = s.period AND o.value = s.value AND (o.achieved_us, o.player_id) < (s.achieved_us, " \
+  "s.player_id))"
+
 const Prepared kStatements[] = {
     {"sign_in",
      "INSERT INTO players(id, device_key, name) VALUES ($1, $2, $3) ON CONFLICT (device_key) DO UPDATE SET "
@@ -34,16 +43,25 @@ const Prepared kStatements[] = {
      "ON CONFLICT (board, period, player_id) DO UPDATE SET value = EXCLUDED.value, "
      "achieved_us = EXCLUDED.achieved_us WHERE EXCLUDED.value > scores.value RETURNING 1) "
      "SELECT (SELECT count(*) FROM r), (SELECT count(*) FROM u)"},
+    // Names are looked up row by row (a subquery, not a join): a generic plan cannot know how
+    // short the page is, and would otherwise hash the whole players table for it.
     {"page",
-     "SELECT s.player_id, p.name, s.value FROM scores s JOIN players p ON p.id = s.player_id "
+     "SELECT s.player_id, (SELECT p.name FROM players p WHERE p.id = s.player_id), s.value FROM scores s "
      "WHERE s.board = $1 AND s.period = $2 ORDER BY s.value DESC, s.achieved_us, s.player_id "
      "LIMIT $3::int OFFSET $4::int"},
-    {"own",
-     "SELECT p.name, s.value, (SELECT count(*) FROM scores o WHERE o.board = s.board AND o.period = s.period AND "
-     "(o.value > s.value OR (o.value = s.value AND (o.achieved_us < s.achieved_us OR "
-     "(o.achieved_us = s.achieved_us AND o.player_id < s.player_id))))) + 1 "
-     "FROM scores s JOIN players p ON p.id = s.player_id "
-     "WHERE s.board = $1 AND s.period = $2 AND s.player_id = $3"},
+    {"own", "SELECT (SELECT p.name FROM players p WHERE p.id = s.player_id), s.value, " RANK_OF_S
+            " FROM scores s WHERE s.board = $1 AND s.period = $2 AND s.player_id = $3"},
+    // The page and the reader's own entry in one round trip and one snapshot: kind 0 rows are the
+    // page in order, a kind 1 row is the reader.
+    {"view",
+     "WITH page AS (SELECT player_id, value, achieved_us FROM scores WHERE board = $1 AND period = $2 "
+     "ORDER BY value DESC, achieved_us, player_id LIMIT $3::int OFFSET $4::int) "
+     "SELECT 0 AS kind, $4::int + row_number() OVER (ORDER BY value DESC, achieved_us, player_id) AS rank, "
+     "player_id, (SELECT p.name FROM players p WHERE p.id = page.player_id), value FROM page "
+     "UNION ALL "
+     "SELECT 1, " RANK_OF_S ", s.player_id, (SELECT p.name FROM players p WHERE p.id = s.player_id), s.value "
+     "FROM scores s WHERE s.board = $1 AND s.period = $2 AND s.player_id = $5 "
+     "ORDER BY kind, rank"},
     {"event",
      "INSERT INTO events(player_id, event_id, name, values_json, props_json, client_us) "
      "VALUES ($1, $2, $3, $4, $5, $6::bigint) ON CONFLICT DO NOTHING"},
@@ -90,6 +108,10 @@ PGconn* Connect(const std::string& conninfo) {
     throw std::runtime_error("cannot connect to PostgreSQL: " + e);
   }
   Command(c, "SET client_min_messages = warning");
+  // Every statement is a short walk along an index whatever its parameters; planning it anew
+  // on each call (PostgreSQL's choice for its first calls and often for good) cost more than
+  // running it.
+  Command(c, "SET plan_cache_mode = force_generic_plan");
   return c;
 }
 
@@ -221,6 +243,22 @@ class PostgresStorage final : public Storage {
     Result r = Run("own", {std::string(board), std::string(period), std::string(playerId)});
     if (r.rows() == 0) return std::nullopt;
     return BoardRow{static_cast<int32_t>(r.Int(0, 2)), std::string(playerId), r.Text(0, 0), r.Int(0, 1)};
+  }
+
+  BoardView View(std::string_view board, std::string_view period, int32_t start, int32_t count,
+                 std::string_view playerId) override {
+    Result r = Run("view", {std::string(board), std::string(period), std::to_string(count), std::to_string(start - 1),
+                            std::string(playerId)});
+    BoardView view;
+    view.entries.reserve(static_cast<size_t>(r.rows()));
+    for (int i = 0; i < r.rows(); ++i) {
+      BoardRow row{static_cast<int32_t>(r.Int(i, 1)), r.Text(i, 2), r.Text(i, 3), r.Int(i, 4)};
+      if (r.Int(i, 0) == 0)
+        view.entries.push_back(std::move(row));
+      else
+        view.own = std::move(row);
+    }
+    return view;
   }
 
   int AddEvents(std::string_view playerId, const std::vector<AnalyticsEvent>& events) override {

@@ -47,7 +47,41 @@ std::string FirstLine(const std::filesystem::path& file, const std::string& orig
   return line;
 }
 
+std::map<std::string, int64_t> RemoteSettingsOf(const json& doc, const std::string& origin, const std::string& key) {
+  if (!doc.is_object()) Fail(origin, key, "must be an object of whole numbers");
+  std::map<std::string, int64_t> settings;
+  for (const auto& [name, value] : doc.items()) {
+    if (!value.is_number_integer()) Fail(origin, key.empty() ? name : key + "." + name, "must be a whole number");
+    settings[name] = value.get<int64_t>();
+  }
+  return settings;
+}
+
+std::string ReadWhole(const std::filesystem::path& file, const char* what) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::runtime_error(std::string("cannot read the ") + what + " " + file.string());
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 }  // namespace
+
+std::map<std::string, int64_t> LoadRemoteSettingsFile(const std::filesystem::path& file) {
+  const std::string origin = file.string();
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(file, ec);
+  if (!ec && size > kMaxRemoteSettingsBytes)
+    throw std::runtime_error(origin + ": a settings file is at most " + std::to_string(kMaxRemoteSettingsBytes) +
+                             " bytes");
+  json doc;
+  try {
+    doc = json::parse(ReadWhole(file, "remote settings"));
+  } catch (const json::parse_error& e) {
+    throw std::runtime_error(origin + ": " + e.what());
+  }
+  return RemoteSettingsOf(doc, origin, "");
+}
 
 ServiceConfig ParseServiceConfig(const std::string& text, const std::string& origin,
                                  const std::filesystem::path& base) {
@@ -72,13 +106,13 @@ ServiceConfig ParseServiceConfig(const std::string& text, const std::string& ori
   c.maxPageSize = Read(doc, origin, "max_page_size", c.maxPageSize, 1, 1000);
   c.maxBatchEvents = Read(doc, origin, "max_batch_events", c.maxBatchEvents, 1, 10000);
   c.pictures = Resolve(base, ReadText(doc, origin, "pictures", ""));
-  if (doc.contains("remote_settings")) {
-    const json& rs = doc["remote_settings"];
-    if (!rs.is_object()) Fail(origin, "remote_settings", "must be an object of whole numbers");
-    for (const auto& [key, value] : rs.items()) {
-      if (!value.is_number_integer()) Fail(origin, "remote_settings." + key, "must be a whole number");
-      c.remoteSettings[key] = value.get<int64_t>();
-    }
+  if (doc.contains("remote_settings"))
+    c.remoteSettings = RemoteSettingsOf(doc["remote_settings"], origin, "remote_settings");
+  c.remoteSettingsFile = Resolve(base, ReadText(doc, origin, "remote_settings_file", ""));
+  if (!c.remoteSettingsFile.empty()) {
+    if (doc.contains("remote_settings"))
+      Fail(origin, "remote_settings_file", "and \"remote_settings\" cannot both be given: the file holds the settings");
+    c.remoteSettings = LoadRemoteSettingsFile(c.remoteSettingsFile);
   }
   c.tokenSecret = ReadText(doc, origin, "token_secret", "");
   const std::string secretFile = ReadText(doc, origin, "token_secret_file", "");
@@ -96,11 +130,7 @@ ServiceConfig ParseServiceConfig(const std::string& text, const std::string& ori
 }
 
 ServiceConfig LoadServiceConfig(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  if (!in) throw std::runtime_error("cannot read the configuration " + file.string());
-  std::stringstream text;
-  text << in.rdbuf();
-  return ParseServiceConfig(text.str(), file.string(), file.parent_path());
+  return ParseServiceConfig(ReadWhole(file, "configuration"), file.string(), file.parent_path());
 }
 
 }  // namespace tsv

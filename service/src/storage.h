@@ -38,6 +38,12 @@ struct BoardRow {
   int64_t value = 0;
 };
 
+/// One page of a board with the reading player's own entry, read together.
+struct BoardView {
+  std::vector<BoardRow> entries;
+  std::optional<BoardRow> own;  // none when the player has no score there
+};
+
 struct AnalyticsEvent {
   std::string eventId;  // chosen by the client, unique per player
   std::string name;
@@ -61,6 +67,11 @@ class Storage {
                                                    int32_t count) = 0;
   [[nodiscard]] virtual std::optional<BoardRow> Own(std::string_view board, std::string_view period,
                                                     std::string_view playerId) = 0;
+  /// Page and Own in one read; an engine that can answer both in one round trip does.
+  [[nodiscard]] virtual BoardView View(std::string_view board, std::string_view period, int32_t start, int32_t count,
+                                       std::string_view playerId) {
+    return {Page(board, period, start, count), Own(board, period, playerId)};
+  }
   /// Stores the events not stored before (by player and event id); answers how many were new.
   [[nodiscard]] virtual int AddEvents(std::string_view playerId, const std::vector<AnalyticsEvent>& events) = 0;
   /// Rows of each kind, for the load tool and tests.

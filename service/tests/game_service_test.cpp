@@ -2,6 +2,9 @@
 // pages and scopes, settings, pictures and analytics.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+
 #include "ranking/score_codec.h"
 #include "service_fixture.h"
 #include "week.h"
@@ -128,6 +131,50 @@ TEST_P(GameServiceTest, PagesRunBothWaysWithTheOwnEntryAndRepeatsChangeNothing) 
     EXPECT_EQ(Call("GET", std::string("/v1/boards/Level_10605") + bad, me.token).status, 400) << bad;
 }
 
+TEST_P(GameServiceTest, TiesRankTheEarlierScoreFirstAndTheOwnRankAgreesWithThePage) {
+  // Three players reach 50 at the same moment, one reaches 50 later, one beats them all; the
+  // order among equal moments is the player id, so the own rank must follow the same rule.
+  struct Entry {
+    const char* device;
+    const char* name;
+    int64_t score;
+    int secondsLater;
+  };
+  const Entry entries[] = {{"device-tie-1", "Ann \"the Bow\" \\ 활", 50, 0},
+                           {"device-tie-2", "Bo", 50, 0},
+                           {"device-tie-3", "Cy", 50, 0},
+                           {"device-tie-4", "Di", 50, 1},
+                           {"device-tie-5", "Ed", 70, 2}};
+  const Time start = m_now;
+  std::vector<Signed> players;
+  for (const Entry& e : entries) {
+    m_now = start + std::chrono::seconds(e.secondsLater);
+    players.push_back(SignIn(e.device, e.name));
+    ASSERT_EQ(Report(players.back(), "Special_12", Packed(e.score), "tie").status, 200);
+  }
+  const Reply page = Call("GET", "/v1/boards/Special_12?count=10", players[0].token);
+  ASSERT_EQ(page.status, 200) << "the reply is JSON even with quotes and backslashes in a name";
+  const json& rows = page.body["entries"];
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[0]["player_id"], players[4].player) << "the higher score first";
+  EXPECT_EQ(rows[4]["player_id"], players[3].player) << "the same score reached later comes last";
+  std::vector<std::string> sameMoment = {players[0].player, players[1].player, players[2].player};
+  std::sort(sameMoment.begin(), sameMoment.end());
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(rows[i + 1]["player_id"], sameMoment[static_cast<size_t>(i)]);
+  for (size_t i = 0; i < players.size(); ++i) {
+    const Reply mine = Call("GET", "/v1/boards/Special_12?count=1", players[i].token);
+    int pageRank = 0;
+    for (const json& r : rows)
+      if (r["player_id"] == players[i].player) pageRank = r["rank"];
+    EXPECT_EQ(mine.body["own"]["rank"], pageRank) << entries[i].name;
+  }
+  for (const json& r : rows) {
+    if (r["player_id"] == players[0].player) {
+      EXPECT_EQ(r["name"], entries[0].name);
+    }
+  }
+}
+
 TEST_P(GameServiceTest, WeeklyScopeRollsAtTheIsoWeek) {
   // Sunday 2026-01-11 23:59:59 UTC, the last second of 2026-W02.
   m_now = std::chrono::sys_days(std::chrono::year(2026) / 1 / 11) + std::chrono::seconds(86399);
@@ -210,6 +257,65 @@ TEST_P(GameServiceTest, AnalyticsBatchesAreStoredOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Stores, GameServiceTest, kBackends);
 
+TEST_P(GameServiceTest, ASecondServiceCannotTakeABusyPort) {
+  ServiceConfig c;
+  c.port = m_port;
+  c.database = m_db->location();
+  c.tokenSecret = kSecret;
+  GameService second(c, OpenStorage(c.database, 1));
+  EXPECT_EQ(second.Bind(), -1) << "it would share the connections of the running one";
+}
+
+// The settings do not touch the store: one store serves.
+class SettingsFileTest : public ServiceTest {};
+
+TEST_P(SettingsFileTest, AnEditedFileIsServedAndAnUnchangedDocumentAnswersNotModified) {
+  const std::filesystem::path file = m_pictures / "settings.json";
+  auto write = [&](const std::string& text) { std::ofstream(file, std::ios::trunc) << text; };
+  write(R"({"Version": 10608, "MyAds_Top": 1})");
+  Start([&](ServiceConfig& c) {
+    c.remoteSettingsFile = file;
+    c.remoteSettings = LoadRemoteSettingsFile(file);
+  });
+  const Signed a = SignIn("device-aaaa");
+  httplib::Client client("127.0.0.1", m_port);
+  auto get = [&](const std::string& ifNoneMatch) {
+    httplib::Headers headers{{"Authorization", "Bearer " + a.token}};
+    if (!ifNoneMatch.empty()) headers.emplace("If-None-Match", ifNoneMatch);
+    auto r = client.Get("/v1/settings", headers);
+    EXPECT_TRUE(r);
+    return r ? *r : httplib::Response{};
+  };
+
+  const httplib::Response first = get("");
+  ASSERT_EQ(first.status, 200);
+  EXPECT_EQ(json::parse(first.body), (json{{"MyAds_Top", 1}, {"Version", 10608}}));
+  const std::string tag = first.get_header_value("ETag");
+  ASSERT_FALSE(tag.empty());
+  struct Case {
+    std::string ifNoneMatch;
+    int status;
+  };
+  for (const Case& c : {Case{tag, 304}, Case{"\"other\", W/" + tag, 304}, Case{"*", 304}, Case{"\"other\"", 200},
+                        Case{tag.substr(1), 200}}) {
+    const httplib::Response r = get(c.ifNoneMatch);
+    EXPECT_EQ(r.status, c.status) << c.ifNoneMatch;
+    EXPECT_EQ(r.body.empty(), c.status == 304) << c.ifNoneMatch;
+  }
+
+  write(R"({"Version": 10609, "MyAds_Top": 1})");
+  const httplib::Response changed = get(tag);
+  ASSERT_EQ(changed.status, 200) << "the edit is served at once";
+  EXPECT_EQ(json::parse(changed.body)["Version"], 10609);
+  const std::string changedTag = changed.get_header_value("ETag");
+  EXPECT_NE(changedTag, tag);
+
+  write(R"({"Version": 106)");
+  EXPECT_EQ(get(changedTag).status, 304) << "a broken edit keeps the settings read before";
+}
+
+INSTANTIATE_TEST_SUITE_P(OneStore, SettingsFileTest, ::testing::Values(std::string("sqlite")));
+
 TEST(IsoWeekTest, WeeksStartOnMondayAndBelongToTheYearOfTheirThursday) {
   using namespace std::chrono;
   struct Case {
@@ -237,7 +343,13 @@ TEST(ServiceConfigTest, RefusesToStartWithoutASecretAndNamesTheKey) {
                         Case{R"({"token_secret": "0123456789abcdefg"})", "\"database\" is missing"},
                         Case{R"({"database": "sqlite:x.db", "token_secret": "0123456789abcdefg", "port": "80"})",
                              "\"port\" must be a whole number"},
-                        Case{R"({"database": )", "cfg.json"}}) {
+                        Case{R"({"database": )", "cfg.json"},
+                        Case{R"({"database": "sqlite:x.db", "token_secret": "0123456789abcdefg",
+                                 "remote_settings_file": "missing.json"})",
+                             "/srv/missing.json"},
+                        Case{R"({"database": "sqlite:x.db", "token_secret": "0123456789abcdefg",
+                                 "remote_settings_file": "missing.json", "remote_settings": {}})",
+                             "cannot both be given"}}) {
     try {
       (void)ParseServiceConfig(c.text, "cfg.json", "/srv");
       ADD_FAILURE() << c.text;

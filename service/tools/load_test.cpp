@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -40,7 +41,13 @@ struct Tally {
   int64_t ok = 0;
   int64_t acknowledged = 0;
   int64_t errors = 0;
+  std::map<std::string, int64_t> errorKinds;  // "HTTP 503", "Read", … : how many of each
 };
+
+// What went wrong with one request, for the error summary.
+std::string ErrorKind(const httplib::Result& res) {
+  return res ? "HTTP " + std::to_string(res->status) : httplib::to_string(res.error());
+}
 
 struct Session {
   std::string token;
@@ -55,7 +62,8 @@ double Percentile(std::vector<double>& v, double p) {
 }
 
 // Runs `work` on every connection until the time is up; the phase can never outlast it by more
-// than one request's timeout.
+// than one request's timeout. `work` answers 1 for an acknowledged write, 0 for another success,
+// and -1 for an error, naming its kind in `*error`.
 template <class Work>
 Tally RunPhase(const Options& o, const std::vector<Session>& sessions, Work work, double* elapsed) {
   std::vector<Tally> tallies(sessions.size());
@@ -73,12 +81,15 @@ Tally RunPhase(const Options& o, const std::vector<Session>& sessions, Work work
       int64_t n = 0;
       while (SteadyClock::now() < end) {
         const auto t0 = SteadyClock::now();
-        const int outcome = work(client, auth, sessions[i], i, n++);
+        std::string error;
+        const int outcome = work(client, auth, sessions[i], i, n++, &error);
         tallies[i].latenciesMs.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - t0).count());
-        if (outcome < 0)
+        if (outcome < 0) {
           ++tallies[i].errors;
-        else
+          ++tallies[i].errorKinds[error];
+        } else {
           ++tallies[i].ok;
+        }
         if (outcome > 0) ++tallies[i].acknowledged;
       }
     });
@@ -91,6 +102,7 @@ Tally RunPhase(const Options& o, const std::vector<Session>& sessions, Work work
     all.ok += t.ok;
     all.acknowledged += t.acknowledged;
     all.errors += t.errors;
+    for (const auto& [kind, n] : t.errorKinds) all.errorKinds[kind] += n;
   }
   return all;
 }
@@ -100,6 +112,8 @@ void Print(const char* phase, Tally& t, double elapsed) {
   std::printf("%-12s %9.0f requests/s  p50 %6.2f ms  p99 %6.2f ms  errors %lld  (%lld in %.2f s)\n", phase, n / elapsed,
               Percentile(t.latenciesMs, 0.50), Percentile(t.latenciesMs, 0.99), static_cast<long long>(t.errors),
               static_cast<long long>(t.ok + t.errors), elapsed);
+  for (const auto& [kind, times] : t.errorKinds)
+    std::printf("             %lld x %s\n", static_cast<long long>(times), kind.c_str());
 }
 
 bool ParseArgs(int argc, char** argv, Options* o) {
@@ -135,8 +149,13 @@ int main(int argc, char** argv) {
   std::unique_ptr<tsv::Storage> db;
   int64_t rowsBefore = 0;
   if (!o.database.empty()) {
-    db = tsv::OpenStorage(o.database, 1);
-    rowsBefore = db->CountReports();
+    try {
+      db = tsv::OpenStorage(o.database, 1);
+      rowsBefore = db->CountReports();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "tavrin-service-load: %s\n", e.what());
+      return 1;
+    }
   }
 
   const std::string run = tsv::RandomHex(6);
@@ -158,13 +177,17 @@ int main(int argc, char** argv) {
   double elapsed = 0;
   Tally submits = RunPhase(
       o, sessions,
-      [&](httplib::Client& c, const httplib::Headers& auth, const Session& s, size_t conn, int64_t n) {
+      [&](httplib::Client& c, const httplib::Headers& auth, const Session& s, size_t conn, int64_t n,
+          std::string* error) {
         const int64_t score = (static_cast<int64_t>(conn) * 7919 + n * 104729) % 1'000'000;
         const json body{{"report_id", run + "-" + std::to_string(conn) + "-" + std::to_string(n)},
                         {"player_id", s.player},
                         {"value", *tav::score_codec::Pack(score, "KR")}};
         auto res = c.Post(scorePath, auth, body.dump(), "application/json");
-        if (!res || res->status != 200) return -1;
+        if (!res || res->status != 200) {
+          *error = ErrorKind(res);
+          return -1;
+        }
         return json::parse(res->body).value("duplicate", true) ? 0 : 1;
       },
       &elapsed);
@@ -173,19 +196,27 @@ int main(int argc, char** argv) {
   const std::string pagePath = "/v1/boards/" + o.board;
   Tally reads = RunPhase(
       o, sessions,
-      [&](httplib::Client& c, const httplib::Headers& auth, const Session&, size_t conn, int64_t n) {
+      [&](httplib::Client& c, const httplib::Headers& auth, const Session&, size_t conn, int64_t n,
+          std::string* error) {
         const int64_t start = 1 + (static_cast<int64_t>(conn) * 13 + n * 25) % std::max(1, o.connections);
         auto res = c.Get(
             (pagePath + "?scope=" + (n % 2 ? "week" : "all_time") + "&count=25&start=" + std::to_string(start)).c_str(),
             auth);
-        return res && res->status == 200 ? 0 : -1;
+        if (res && res->status == 200) return 0;
+        *error = ErrorKind(res);
+        return -1;
       },
       &elapsed);
   Print("page reads", reads, elapsed);
 
   int rc = submits.errors + reads.errors == 0 ? 0 : 1;
   if (db) {
-    const int64_t stored = db->CountReports() - rowsBefore;
+    int64_t stored = -1;
+    try {
+      stored = db->CountReports() - rowsBefore;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "tavrin-service-load: the stored reports cannot be counted: %s\n", e.what());
+    }
     std::printf("stored       %lld new report rows for %lld acknowledged submissions: %s\n",
                 static_cast<long long>(stored), static_cast<long long>(submits.acknowledged),
                 stored == submits.acknowledged ? "all stored" : "MISMATCH");

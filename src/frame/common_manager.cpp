@@ -127,6 +127,8 @@ void CommonManager::OpenMyMarket() {
 void CommonManager::SetPromoHooks(cPromoHooks hooks) { PromoHooks() = std::move(hooks); }
 
 void CommonManager::ShowRemotePanel() {
+  // Each lobby start passes here: a long session sees settings changed since it started.
+  eng::Services::remoteSettings().Refresh();
   SetActive(objAdminBtn, Define::READONLY_IS_ADMIN);
   if (PromoHooks().ShowRemotePanel) PromoHooks().ShowRemotePanel();
 }

@@ -1,7 +1,9 @@
 #include "promo/service_settings.h"
 
+#include <chrono>
 #include <filesystem>
 
+#include "platform/core/log.h"
 #include "platform/core/resources.h"
 
 namespace tav {
@@ -20,6 +22,8 @@ std::string FileNameCheck(const std::string& name) {
     return "must be a plain file name inside the folder";
   return {};
 }
+
+constexpr int64_t kMaxRefreshMinutes = 24 * 60;
 
 }  // namespace
 
@@ -45,6 +49,11 @@ eng::ServiceSettings MakeServiceSettings(const Config& config) {
   // The cache stays the game's picture folder (Global::PATH_ADS): the client only writes there.
 
   s.remoteSettings.location = config.GetString("remote_settings.source", "");
+  const int64_t refresh = config.GetInt("remote_settings.refresh_minutes", 10);
+  if (refresh < 0 || refresh > kMaxRefreshMinutes)
+    eng::log::warn("# remote_settings.refresh_minutes = {} is not from 0 to {}; using 10", refresh, kMaxRefreshMinutes);
+  else
+    s.remoteSettings.refreshInterval = std::chrono::minutes(refresh);
 
   s.analytics.file = Under(data, config.GetString("analytics.file", ""));
 

@@ -189,6 +189,7 @@ TEST(CommonManagerTest, RemoteSettingsArriveAfterStartUpAndSetTheFullPageOrder) 
 
     remote->Deliver({{"Version", 10700}, {"MyAds_Top", 134}, {"MyAds_Start", 3}, {"MyAds_Exit", 9}, {"Ads_Full", 2}});
     h.Frames(1);
+    EXPECT_EQ(remote->refreshes, 1) << "the lobby asks for newer settings when it starts";
     EXPECT_TRUE(cm->REMOTE_INITED());
     EXPECT_EQ(cm->REMOTE_VERSION(), 10700);
     EXPECT_EQ(cm->REMOTE_AD_TOP_NO(), 134);

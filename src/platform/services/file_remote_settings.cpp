@@ -81,46 +81,66 @@ std::optional<std::string> ReadSource(const RemoteSettingsSource& source, const 
 
 }  // namespace
 
-FileRemoteSettings::FileRemoteSettings(RemoteSettingsSource source) {
-  if (source.location.empty()) {
+FileRemoteSettings::FileRemoteSettings(RemoteSettingsSource source) : m_source(std::move(source)) {
+  if (m_source.location.empty()) {
     log::info("> No remote settings configured: they will not arrive");
     return;
   }
+  Read();
+}
+
+void FileRemoteSettings::Refresh() {
+  if (m_source.location.empty() || m_reading) return;
+  if (!m_lastFailed && std::chrono::steady_clock::now() - m_lastAsked < m_source.refreshInterval) return;
+  Read();
+}
+
+void FileRemoteSettings::Read() {
+  if (m_worker.joinable()) m_worker.join();  // the last read has ended: m_reading was false
+  m_reading = true;
+  m_lastAsked = std::chrono::steady_clock::now();
   std::weak_ptr<int> alive = m_alive;
 #if defined(__EMSCRIPTEN__)
   // No threads in the browser: an address is fetched by the browser and answers on the main
   // thread; a file (packed with the page) is small and read at once.
-  if (HasScheme(source.location)) {
-    TransferAsync(source.location, source.limits, m_cancel, [this, alive](TransferOutcome t, std::string body) {
-      if (alive.expired()) return;
-      if (!t.ok()) {
-        log::warn("# Remote settings could not be fetched: {}", t.message);
-        return;
-      }
-      auto values = ParseRemoteSettings(body, "from the configured address");
-      if (!values) return;
-      log::info("> Remote settings read: {} values", values->size());
-      Publish(std::move(*values));
-    });
+  const auto done = [this](std::optional<Values> values) {
+    m_reading = false;
+    m_lastFailed = !values;
+    if (values && !PublishIfChanged(std::move(*values))) log::info("> Remote settings unchanged");
+  };
+  if (HasScheme(m_source.location)) {
+    TransferAsync(m_source.location, m_source.limits, m_cancel,
+                  [alive, done](TransferOutcome t, std::string body) {
+                    if (alive.expired()) return;
+                    if (!t.ok()) {
+                      log::warn("# Remote settings could not be fetched: {}", t.message);
+                      done(std::nullopt);
+                      return;
+                    }
+                    auto values = ParseRemoteSettings(body, "from the configured address");
+                    if (values) log::info("> Remote settings read: {} values", values->size());
+                    done(std::move(values));
+                  });
     return;
   }
-  if (auto text = ReadSource(source, m_cancel.get()))
-    if (auto values = ParseRemoteSettings(*text, source.location)) {
-      log::info("> Remote settings read: {} values", values->size());
-      PostToMainThread([this, alive, values = std::move(*values)]() mutable {
-        if (!alive.expired()) Publish(std::move(values));
-      });
-    }
+  auto text = ReadSource(m_source, m_cancel.get());
+  auto values = text ? ParseRemoteSettings(*text, m_source.location) : std::nullopt;
+  if (values) log::info("> Remote settings read: {} values", values->size());
+  PostToMainThread([alive, done, values = std::move(values)]() mutable {
+    if (!alive.expired()) done(std::move(values));
+  });
 #else
-  m_worker = std::thread([this, alive, cancel = m_cancel, source = std::move(source)] {
+  m_worker = std::thread([this, alive, cancel = m_cancel, source = m_source] {
     auto text = ReadSource(source, cancel.get());
-    if (!text) return;
     auto values =
-        ParseRemoteSettings(*text, HasScheme(source.location) ? "from the configured address" : source.location);
-    if (!values) return;
-    log::info("> Remote settings read: {} values", values->size());
-    PostToMainThread([this, alive, values = std::move(*values)]() mutable {
-      if (!alive.expired()) Publish(std::move(values));
+        text ? ParseRemoteSettings(*text, HasScheme(source.location) ? "from the configured address" : source.location)
+             : std::nullopt;
+    if (values) log::info("> Remote settings read: {} values", values->size());
+    PostToMainThread([this, alive, values = std::move(values)]() mutable {
+      if (alive.expired()) return;
+      m_reading = false;
+      m_lastFailed = !values;
+      if (values && !PublishIfChanged(std::move(*values))) log::info("> Remote settings unchanged");
     });
   });
 #endif

@@ -32,4 +32,10 @@ void RemoteSettings::Publish(std::map<std::string, int64_t, std::less<>> values)
   m_updated.Raise();
 }
 
+bool RemoteSettings::PublishIfChanged(std::map<std::string, int64_t, std::less<>> values) {
+  if (m_hasValues && values == m_values) return false;
+  Publish(std::move(values));
+  return true;
+}
+
 }  // namespace eng

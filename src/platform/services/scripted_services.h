@@ -236,6 +236,8 @@ class ScriptedRemoteSettings final : public RemoteSettings {
  public:
   /// Values arrive now (on the calling, main, thread).
   void Deliver(std::map<std::string, int64_t, std::less<>> values) { Publish(std::move(values)); }
+  void Refresh() override { ++refreshes; }
+  int refreshes = 0;
 };
 
 // --- analytics ------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -28,6 +29,22 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   const size_t n = size * count;
   if (static_cast<int64_t>(ctx->first->size() + n) > ctx->second) return 0;  // stops the transfer
   ctx->first->append(data, n);
+  return n;
+}
+
+// Keeps the entity tag of the answer: the one header a conditional request needs back.
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+  const size_t n = size * count;
+  std::string_view line(data, n);
+  constexpr std::string_view kName = "etag:";
+  if (line.size() > kName.size() && std::equal(kName.begin(), kName.end(), line.begin(), [](char a, char b) {
+        return a == static_cast<char>(std::tolower(static_cast<unsigned char>(b)));
+      })) {
+    line.remove_prefix(kName.size());
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) line.remove_suffix(1);
+    if (line.size() <= 256) *static_cast<std::string*>(user) = line;
+  }
   return n;
 }
 
@@ -131,7 +148,7 @@ struct ServiceLink::Impl {
   }
 
   ServiceReply Raw(const std::string& method, const std::string& path, const std::string& body,
-                   const std::string& bearer, int64_t maxBytes) {
+                   const std::string& bearer, int64_t maxBytes, const std::vector<std::string>& extraHeaders = {}) {
     ServiceReply reply;
     CURL* curl = curl_easy_init();
     if (!curl) {
@@ -142,6 +159,7 @@ struct ServiceLink::Impl {
     char errorText[CURL_ERROR_SIZE] = {};
     curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
     if (!bearer.empty()) headers = curl_slist_append(headers, ("Authorization: Bearer " + bearer).c_str());
+    for (const std::string& h : extraHeaders) headers = curl_slist_append(headers, h.c_str());
     std::pair<std::string*, int64_t> sink{&reply.body, maxBytes};
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -151,6 +169,8 @@ struct ServiceLink::Impl {
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &OnHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply.etag);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "tavrin");
     if (method == "POST") {
@@ -193,7 +213,8 @@ struct ServiceLink::Impl {
     return true;
   }
 
-  ServiceReply Call(const std::string& method, const std::string& path, const std::string& body, int64_t maxBytes) {
+  ServiceReply Call(const std::string& method, const std::string& path, const std::string& body, int64_t maxBytes,
+                    const std::vector<std::string>& extraHeaders = {}) {
     std::string current;
     {
       std::lock_guard lock(mutex);
@@ -204,14 +225,14 @@ struct ServiceLink::Impl {
       std::lock_guard lock(mutex);
       current = token;
     }
-    ServiceReply r = Raw(method, path, body, current, maxBytes);
+    ServiceReply r = Raw(method, path, body, current, maxBytes, extraHeaders);
     if (r.status == 401 && SignIn()) {  // the session ran out: once more with a new one
       std::lock_guard lock(mutex);
       current = token;
     } else {
       return r;
     }
-    return Raw(method, path, body, current, maxBytes);
+    return Raw(method, path, body, current, maxBytes, extraHeaders);
   }
 
   // Sends what the outbox holds, oldest first; stops at the first item the service did not answer.
@@ -362,8 +383,8 @@ void ServiceLink::Post(std::function<void()> job) {
 }
 
 ServiceReply ServiceLink::Call(const std::string& method, const std::string& path, const std::string& body,
-                               int64_t maxBytes) {
-  return m_impl->Call(method, path, body, maxBytes);
+                               int64_t maxBytes, const std::vector<std::string>& headers) {
+  return m_impl->Call(method, path, body, maxBytes, headers);
 }
 
 }  // namespace eng

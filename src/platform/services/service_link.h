@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace eng {
 
@@ -32,6 +33,7 @@ struct ServiceReply {
   long status = 0;  // 0: no answer (unreachable, timed out)
   std::string body;
   std::string error;  // why there was no answer
+  std::string etag;   // the answer's entity tag, when it had one
   [[nodiscard]] bool ok() const { return status >= 200 && status < 300; }
 };
 
@@ -55,9 +57,9 @@ class ServiceLink {
   /// not own the link (a job left in the queue when the link goes is dropped).
   void Post(std::function<void()> job);
   /// Worker thread only: one request with the session token, signing in (again) when needed.
-  /// Large bodies stop at `maxBytes`.
+  /// Large bodies stop at `maxBytes`; `headers` are whole lines ("If-None-Match: \"x\"").
   ServiceReply Call(const std::string& method, const std::string& path, const std::string& body = {},
-                    int64_t maxBytes = 1024 * 1024);
+                    int64_t maxBytes = 1024 * 1024, const std::vector<std::string>& headers = {});
 
   struct Impl;
 

@@ -147,16 +147,35 @@ void ServiceAnalytics::SetUserProperty(std::string_view name, std::string_view v
   m_properties.insert_or_assign(std::string(name), std::string(value));
 }
 
-ServiceRemoteSettings::ServiceRemoteSettings(std::shared_ptr<ServiceLink> link) : m_link(std::move(link)) { Fetch(); }
+ServiceRemoteSettings::ServiceRemoteSettings(std::shared_ptr<ServiceLink> link, std::chrono::seconds refreshInterval)
+    : m_link(std::move(link)), m_interval(refreshInterval) {
+  Fetch();
+}
+
+void ServiceRemoteSettings::Refresh() {
+  if (m_fetching) return;
+  if (!m_lastFailed && std::chrono::steady_clock::now() - m_lastAsked < m_interval) return;
+  Fetch();
+}
 
 void ServiceRemoteSettings::Fetch() {
-  m_link->Post([this, link = m_link.get(), owner = m_life.watch()] {
-    const ServiceReply r = link->Call("GET", "/v1/settings");
+  m_fetching = true;
+  m_lastAsked = std::chrono::steady_clock::now();
+  std::vector<std::string> headers;
+  if (HasValues() && !m_etag.empty()) headers.push_back("If-None-Match: " + m_etag);
+  m_link->Post([this, link = m_link.get(), owner = m_life.watch(), headers = std::move(headers)] {
+    const ServiceReply r = link->Call("GET", "/v1/settings", {}, RemoteSettingsLimits().maxBytes, headers);
+    const bool unchanged = r.status == 304;
     auto values = r.ok() ? ParseRemoteSettings(r.body, "service settings") : std::nullopt;
-    if (!r.ok()) log::warn("> Remote settings not fetched : {}", Reason(r));
-    // Asked once per run, as any settings source is: without an answer the game keeps its defaults.
-    PostWhileAlive(owner, [this, values = std::move(values)]() mutable {
-      if (values) Publish(std::move(*values));
+    if (!r.ok() && !unchanged) log::warn("> Remote settings not fetched : {}", Reason(r));
+    // Without an answer the game keeps what it holds (its defaults at first) and asks again.
+    PostWhileAlive(owner, [this, status = r.status, unchanged, values = std::move(values), etag = r.etag]() mutable {
+      m_fetching = false;
+      m_lastStatus = status;
+      m_lastFailed = !unchanged && !values;
+      if (!values) return;
+      m_etag = std::move(etag);
+      if (!PublishIfChanged(std::move(*values))) log::info("> Remote settings unchanged");
     });
   });
 }

@@ -6,6 +6,7 @@
 // session follows whenever the service answers), score reports and analytics events wait in the
 // link's durable outbox until the service has them, and a page that cannot be loaded answers
 // no list with the reason, as any failed load does.
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -54,14 +55,27 @@ class ServiceAnalytics final : public Analytics {
   std::map<std::string, std::string, std::less<>> m_properties;
 };
 
-/// Asks the service for its settings once, at start-up.
+/// Asks the service for its settings at start-up, and again on Refresh once `refreshInterval`
+/// has passed since the last ask (at once after an ask that failed). The ask names the version
+/// held (If-None-Match), so an unchanged document comes back without a body; values equal to
+/// those held are not published again.
 class ServiceRemoteSettings final : public RemoteSettings {
  public:
-  explicit ServiceRemoteSettings(std::shared_ptr<ServiceLink> link);
+  ServiceRemoteSettings(std::shared_ptr<ServiceLink> link, std::chrono::seconds refreshInterval);
+  void Refresh() override;
+  /// An ask is on its way; the HTTP status of the last answer, 0 for none (tests, diagnostics).
+  [[nodiscard]] bool Fetching() const { return m_fetching; }
+  [[nodiscard]] long LastStatus() const { return m_lastStatus; }
 
  private:
   void Fetch();
   std::shared_ptr<ServiceLink> m_link;
+  std::chrono::seconds m_interval;
+  std::chrono::steady_clock::time_point m_lastAsked{};
+  bool m_fetching = false;
+  bool m_lastFailed = false;
+  long m_lastStatus = 0;
+  std::string m_etag;  // of the document whose values are held
   LifeToken m_life;
 };
 

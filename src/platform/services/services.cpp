@@ -105,7 +105,8 @@ void Services::InstallDefaults(const ServiceSettings& settings) {
     Put<Analytics>(r.analytics, std::make_unique<ServiceAnalytics>(link), false);
     Put<GameServices>(r.gameServices, std::make_unique<ServiceGameServices>(link), false);
     Put<CloudClient>(r.cloud, std::make_unique<ServiceCloudClient>(link, [] { return &Services::analytics(); }), false);
-    Put<RemoteSettings>(r.remote, std::make_unique<ServiceRemoteSettings>(link), false);
+    Put<RemoteSettings>(r.remote,
+                        std::make_unique<ServiceRemoteSettings>(link, settings.remoteSettings.refreshInterval), false);
     return;
   }
   Put(r.analytics, MakeAnalytics(settings), false);

@@ -76,6 +76,31 @@ TEST_F(RemoteSettingsTest, NothingConfiguredOrABadDocumentNeverArrives) {
   EXPECT_FALSE(late.HasValues());
 }
 
+TEST_F(RemoteSettingsTest, ARefreshReadsAgainAndOnlyAChangePublishes) {
+  const std::string file = Write(R"({"Version": 10608})");
+  eng::RemoteSettingsSource every = Source(file);
+  every.refreshInterval = std::chrono::seconds(0);
+  eng::FileRemoteSettings settings(every);
+  int updates = 0;
+  settings.SubscribeUpdated([&] { ++updates; });
+  ASSERT_TRUE(tav::test::PumpUntil(m_engine, [&] { return updates == 1; }));
+
+  settings.Refresh();
+  ASSERT_TRUE(settings.Reading());
+  ASSERT_TRUE(tav::test::PumpUntil(m_engine, [&] { return !settings.Reading(); }));
+  EXPECT_EQ(updates, 1) << "the same values again are no news";
+
+  Write(R"({"Version": 10609})");
+  settings.Refresh();
+  ASSERT_TRUE(tav::test::PumpUntil(m_engine, [&] { return updates == 2; }));
+  EXPECT_EQ(settings.GetInt("Version", 0), 10609);
+
+  eng::FileRemoteSettings patient(Source(file));  // the shipped interval: minutes
+  ASSERT_TRUE(tav::test::PumpUntil(m_engine, [&] { return patient.HasValues(); }));
+  patient.Refresh();
+  EXPECT_FALSE(patient.Reading()) << "read a moment ago";
+}
+
 TEST_F(RemoteSettingsTest, LateSubscribersHearOfValuesThatAlreadyArrived) {
   eng::ScriptedRemoteSettings settings;
   settings.Deliver({{"MyAds_Exit", 9}});
