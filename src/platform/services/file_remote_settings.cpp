@@ -109,18 +109,17 @@ void FileRemoteSettings::Read() {
     if (values && !PublishIfChanged(std::move(*values))) log::info("> Remote settings unchanged");
   };
   if (HasScheme(m_source.location)) {
-    TransferAsync(m_source.location, m_source.limits, m_cancel,
-                  [alive, done](TransferOutcome t, std::string body) {
-                    if (alive.expired()) return;
-                    if (!t.ok()) {
-                      log::warn("# Remote settings could not be fetched: {}", t.message);
-                      done(std::nullopt);
-                      return;
-                    }
-                    auto values = ParseRemoteSettings(body, "from the configured address");
-                    if (values) log::info("> Remote settings read: {} values", values->size());
-                    done(std::move(values));
-                  });
+    TransferAsync(m_source.location, m_source.limits, m_cancel, [alive, done](TransferOutcome t, std::string body) {
+      if (alive.expired()) return;
+      if (!t.ok()) {
+        log::warn("# Remote settings could not be fetched: {}", t.message);
+        done(std::nullopt);
+        return;
+      }
+      auto values = ParseRemoteSettings(body, "from the configured address");
+      if (values) log::info("> Remote settings read: {} values", values->size());
+      done(std::move(values));
+    });
     return;
   }
   auto text = ReadSource(m_source, m_cancel.get());
