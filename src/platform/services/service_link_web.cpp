@@ -40,7 +40,8 @@ int ServiceLink::Pending(std::string_view) const { return 0; }
 
 void ServiceLink::Post(std::function<void()> job) { PostToMainThread(std::move(job)); }
 
-ServiceReply ServiceLink::Call(const std::string&, const std::string& path, const std::string&, int64_t) {
+ServiceReply ServiceLink::Call(const std::string&, const std::string& path, const std::string&, int64_t,
+                               const std::vector<std::string>&) {
   ServiceReply reply;
   reply.error = path + ": no online service in the browser";
   return reply;
