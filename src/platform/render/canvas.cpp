@@ -312,30 +312,7 @@ void Canvas::MakeTexture(SDL_Surface* s, CachedTexture& out, bool keepSurface) {
 }
 
 Canvas::CachedTexture* Canvas::TintedTexture(const Picture& p, int w, int h, int flip, uint32_t rgb) {
-  const PictureKey key{p.id(), w, h, flip, rgb};
-  auto it = m_pictures.find(key);
-  if (it == m_pictures.end()) {
-    SDL_Surface* s = nullptr;
-    if (m_jobs) {
-      if (m_failed.contains(key) || m_jobs->Take(key, p, true, &s) == RasterJobs::State::Queued) return nullptr;
-      if (!s) {
-        m_failed.insert(key);
-        return nullptr;
-      }
-    } else {
-      s = p.Rasterise(w, h);
-      if (!s) return nullptr;
-      Mirror(s, flip);
-      Modulate(s, rgb);
-    }
-    CachedTexture t;
-    MakeTexture(s, t, false);
-    if (!t.texture) return nullptr;
-    t.made = m_frame;
-    it = m_pictures.emplace(key, t).first;
-  }
-  it->second.lastUsed = m_frame;
-  return &it->second;
+  return Texture(p, {p.id(), w, h, flip, rgb});
 }
 
 std::optional<uint32_t> Canvas::SteadyTint(uint64_t pictureId, Color tint) {
@@ -352,19 +329,26 @@ std::optional<uint32_t> Canvas::SteadyTint(uint64_t pictureId, Color tint) {
 }
 
 Canvas::CachedTexture* Canvas::PictureTexture(const Picture& p, int w, int h, int flip) {
-  const PictureKey key{p.id(), w, h, flip, 0xFFFFFFu};
+  return Texture(p, {p.id(), w, h, flip, 0xFFFFFFu});
+}
+
+Canvas::CachedTexture* Canvas::Texture(const Picture& p, const PictureKey& key) {
+  const auto [id, w, h, flip, rgb] = key;
+  const bool tinted = rgb != 0xFFFFFFu;
   auto it = m_pictures.find(key);
   if (it == m_pictures.end()) {
     SDL_Surface* s = nullptr;
-    // A picture seen for the first time (a scene is loading) goes to the workers. Later sizes
-    // (a resize, a tween) are made at once, as before, so that no frame waits for them.
+    // A picture seen for the first time (a scene is loading) goes to the workers and its frame
+    // waits; later sizes (a resize, a tween) are made at once, as before, so that no frame
+    // waits for them. A tinted copy always goes to the workers: the plain picture, tinted as
+    // it is drawn, stands in meanwhile.
     RasterJobs::State state = RasterJobs::State::Absent;
     if (m_jobs) {
       if (m_failed.contains(key)) return nullptr;
-      state = m_jobs->Take(key, p, !p.rasterisedOnce(), &s);
+      state = m_jobs->Take(key, p, tinted || !p.rasterisedOnce(), &s);
     }
     if (state == RasterJobs::State::Queued) {
-      m_incomplete = true;
+      if (!tinted) m_incomplete = true;
       return nullptr;
     }
     if (state == RasterJobs::State::Done) {
@@ -376,6 +360,7 @@ Canvas::CachedTexture* Canvas::PictureTexture(const Picture& p, int w, int h, in
       s = p.Rasterise(w, h);
       if (!s) return nullptr;
       Mirror(s, flip);
+      if (tinted) Modulate(s, rgb);
     }
     CachedTexture t;
     MakeTexture(s, t, false);

@@ -127,6 +127,7 @@ class Canvas {
   // Picture id, width, height, flip, and the colour multiplied in (0xFFFFFF: none).
   using PictureKey = std::tuple<uint64_t, int, int, int, uint32_t>;
   CachedTexture* PictureTexture(const Picture& p, int w, int h, int flip);
+  CachedTexture* Texture(const Picture& p, const PictureKey& key);
   /// The picture with a steady tint multiplied into its pixels, or null while it is not made
   /// yet (draw the plain one tinted meanwhile).
   CachedTexture* TintedTexture(const Picture& p, int w, int h, int flip, uint32_t rgb);
