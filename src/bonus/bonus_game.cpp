@@ -24,6 +24,7 @@
 #include "platform/ui/label.h"
 #include "promo/ad_manager.h"
 #include "stage/scenery.h"
+#include "stage/stage_util.h"
 
 namespace tav {
 
@@ -62,15 +63,11 @@ std::vector<int> BonusGame::StreamOf(const tbBonusStage& row) {
 }
 
 eng::Rng& BonusGame::ShuffleRng() {
-  // Seeded once from the engine's generator, so a seeded run shuffles the same way every time.
-  static eng::Rng rng(static_cast<uint64_t>(eng::Random::Range(0, 1 << 30)) + 1);
+  static eng::Rng rng = stage::SeededFromEngine();  // once: a seeded run shuffles alike
   return rng;
 }
 
-void BonusGame::Shuffle(std::vector<int>& list) {
-  eng::Rng& rng = ShuffleRng();
-  for (int k = static_cast<int>(list.size()); k >= 2; --k) std::swap(list[rng.Range(0, k)], list[k - 1]);
-}
+void BonusGame::Shuffle(std::vector<int>& list) { stage::Shuffle(list, ShuffleRng()); }
 
 int BonusGame::HitScoreOf(const std::array<int, MAX_FRUIT_TYPE>& nHit) {
   int score = 0;

@@ -99,14 +99,17 @@ void BowControl::Update() {
     point->localPosition({eng::mathf::Clamp(STRING_MIN - m_fDist, STRING_MAX, STRING_MIN), 0});
   if (eng::Transform* aim = TransformOf(m_Aim.transAim))
     aim->localScale({m_fDist > STRING_READY ? m_fDist * kAimScalePerDraw : 0.0f, 1});
+  m_bowstring.Stretch(transArrowPoint);
+}
 
-  eng::Transform* up = TransformOf(m_bowstring.transPosUp);
-  eng::Transform* dn = TransformOf(m_bowstring.transPosDn);
-  eng::Transform* nock = TransformOf(transArrowPoint);
+void BowControl::BowString::Stretch(const eng::ObjectRef& nockRef) const {
+  eng::Transform* up = TransformOf(transPosUp);
+  eng::Transform* dn = TransformOf(transPosDn);
+  eng::Transform* nock = TransformOf(nockRef);
   if (!up || !dn || !nock) return;
   const eng::Vec2 nockAt = nock->position();
-  if (auto* line = m_bowstring.renderStingUp.Get()) line->SetPositions(up->position(), nockAt);
-  if (auto* line = m_bowstring.renderStingDn.Get()) line->SetPositions(nockAt, dn->position());
+  if (auto* line = renderStingUp.Get()) line->SetPositions(up->position(), nockAt);
+  if (auto* line = renderStingDn.Get()) line->SetPositions(nockAt, dn->position());
 }
 
 void BowControl::CheckDrag() {

@@ -34,6 +34,8 @@ class BowControl : public eng::Component {
       v("transAimHelper", transAimHelper);
     }
   };
+  // The string's two halves, from the bow's tips to the nock (the special games' bowman draws
+  // his the same way).
   struct BowString {
     eng::Ref<eng::LineRenderer> renderStingUp;
     eng::Ref<eng::LineRenderer> renderStingDn;
@@ -46,6 +48,8 @@ class BowControl : public eng::Component {
       v("transPosUp", transPosUp);
       v("transPosDn", transPosDn);
     }
+    /// Lays both halves from the tips to where `nock` is now.
+    void Stretch(const eng::ObjectRef& nock) const;
   };
   // Where the string meets one bow's picture: the upper and lower tips in the body's units.
   struct cStringTips {

@@ -22,6 +22,7 @@
 #include "special/tavrin.h"
 #include "stage/explosives.h"
 #include "stage/scenery.h"
+#include "stage/stage_util.h"
 
 namespace tav {
 
@@ -51,15 +52,11 @@ std::vector<int> SpecialGame2::StreamOf(const std::array<int, MAX_BALLOON_TYPE>&
 }
 
 eng::Rng& SpecialGame2::ShuffleRng() {
-  // Seeded once from the engine's generator, so a seeded run shuffles the same way every time.
-  static eng::Rng rng(static_cast<uint64_t>(eng::Random::Range(0, 1 << 30)) + 1);
+  static eng::Rng rng = stage::SeededFromEngine();  // once: a seeded run shuffles alike
   return rng;
 }
 
-void SpecialGame2::Shuffle(std::vector<int>& list) {
-  eng::Rng& rng = ShuffleRng();
-  for (int k = static_cast<int>(list.size()); k >= 2; --k) std::swap(list[rng.Range(0, k)], list[k - 1]);
-}
+void SpecialGame2::Shuffle(std::vector<int>& list) { stage::Shuffle(list, ShuffleRng()); }
 
 SpecialStage* SpecialGame2::stageData() const { return m_StageData.Get(); }
 

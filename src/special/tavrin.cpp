@@ -161,15 +161,7 @@ void Tavrin::UpdateBowAngle(float fRotateZ) {
   UpdateBowString();
 }
 
-void Tavrin::UpdateBowString() {
-  eng::Transform* up = TransformOf(m_bowstring.transPosUp);
-  eng::Transform* dn = TransformOf(m_bowstring.transPosDn);
-  eng::Transform* nock = TransformOf(transArrowPoint);
-  if (!up || !dn || !nock) return;
-  const eng::Vec2 nockAt = nock->position();
-  if (auto* line = m_bowstring.renderStingUp.Get()) line->SetPositions(up->position(), nockAt);
-  if (auto* line = m_bowstring.renderStingDn.Get()) line->SetPositions(nockAt, dn->position());
-}
+void Tavrin::UpdateBowString() { m_bowstring.Stretch(transArrowPoint); }
 
 void Tavrin::PlaceNock(float fX) {
   if (eng::Transform* nock = TransformOf(transArrowPoint)) nock->localPosition({fX, 0});

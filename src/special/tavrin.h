@@ -39,19 +39,7 @@ class Tavrin : public eng::Component {
  public:
   enum class PlayerState : int { INIT = 0, Down = 1, Ready = 2, Flying = 3 };
 
-  struct BowString {
-    eng::Ref<eng::LineRenderer> renderStingUp;
-    eng::Ref<eng::LineRenderer> renderStingDn;
-    eng::ObjectRef transPosUp;
-    eng::ObjectRef transPosDn;
-    template <class V>
-    void Fields(V& v) {
-      v("renderStingUp", renderStingUp);
-      v("renderStingDn", renderStingDn);
-      v("transPosUp", transPosUp);
-      v("transPosDn", transPosDn);
-    }
-  };
+  using BowString = BowControl::BowString;
 
   /// Raised after every shot.
   static inline eng::Event<> ActionArrowFired;

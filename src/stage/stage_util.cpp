@@ -51,4 +51,10 @@ bool OutOfThrowArea(const eng::Transform& t) {
   return p.x < -kThrowHalfWidth || p.x > kThrowHalfWidth || p.y < kThrowFloor;
 }
 
+eng::Rng SeededFromEngine() { return eng::Rng(static_cast<uint64_t>(eng::Random::Range(0, 1 << 30)) + 1); }
+
+void Shuffle(std::vector<int>& list, eng::Rng& rng) {
+  for (int k = static_cast<int>(list.size()); k >= 2; --k) std::swap(list[rng.Range(0, k)], list[k - 1]);
+}
+
 }  // namespace tav::stage

@@ -5,6 +5,9 @@
 #include "frame/e_sound.h"
 #include "platform/core/component.h"
 #include "platform/core/fields.h"
+#include "platform/core/random.h"
+
+#include <vector>
 
 namespace eng {
 class Animator;
@@ -28,5 +31,10 @@ void HangArrow(eng::GameObject* arrow, const eng::ObjectRef& root);
 void FaceVelocity(eng::Component& c);
 /// True when the local position lies outside x -7 … 7 or below y -4: thrown things are gone.
 [[nodiscard]] bool OutOfThrowArea(const eng::Transform& t);
+/// A generator of its own for a game's volleys, seeded from the engine's, so that a seeded run
+/// throws the same volleys every time.
+[[nodiscard]] eng::Rng SeededFromEngine();
+/// Shuffles the kinds a launcher game throws.
+void Shuffle(std::vector<int>& list, eng::Rng& rng);
 
 }  // namespace tav::stage
