@@ -6,8 +6,10 @@
 #include <SDL2/SDL_image.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/resources.h"
+#include "platform/render/picture.h"
 #include "support/harness.h"
 
 namespace tav::test {
@@ -162,6 +165,27 @@ TEST(LevelLooks, EveryLabelUsesTheDisplayFont) {
     ASSERT_TRUE(text) << file;
     walk(nlohmann::json::parse(*text), file);
   }
+}
+
+// Every captive look faints in its own hair: a look without its fainted head kept the normal one
+// to the end.
+TEST(CaptiveLooksTest, EveryLookHasAFaintedHeadOfItsOwn) {
+  eng::Engine engine;
+  std::vector<std::string> heads;
+  for (const char* name : {"Captive", "Captive2", "Captive3", "Captive4"}) {
+    SCOPED_TRACE(name);
+    std::ifstream in(eng::Resources::Root() / "templates" / (std::string(name) + ".json"));
+    ASSERT_TRUE(in);
+    const auto tpl = nlohmann::json::parse(in);
+    std::string head;
+    for (const auto& c : tpl.at("components"))
+      if (c.value("type", "") == "LevelCaptiveFaint") head = c.value("headFaint", "characters/captive_head_faint");
+    ASSERT_FALSE(head.empty()) << "no LevelCaptiveFaint";
+    EXPECT_TRUE(eng::Picture::Find(head)) << head;
+    heads.push_back(head);
+  }
+  std::sort(heads.begin(), heads.end());
+  EXPECT_EQ(std::unique(heads.begin(), heads.end()), heads.end()) << "two looks share a fainted head";
 }
 
 }  // namespace
