@@ -121,7 +121,6 @@ void SpecialGame1::OnDestroy() {
 
 void SpecialGame1::Start() {
   if (!m_bValid) return;
-  ClaimSpecialNo();  // a scene loaded in the background joins its scene only after Awake
   const float paper = paperHeight();
   const eng::UISprite* closeUp = m_TargetUi.sprUiPaper.Get();
   if (paper > 0 && closeUp) m_fPaperRatio = closeUp->size().y / paper;

@@ -192,10 +192,9 @@ def cameras():
     return [main, back, ui, world("EventSystem", None, [{"type": "EventSystem"}])]
 
 
-def backdrop(evening):
-    sky = "#FFE0B0" if evening else None
+def backdrop():
     return [
-        world("Sky", None, [art("stage/sky_background", -10, (18, 10.2), sky)], layer=BG_LAYER),
+        world("Sky", None, [art("stage/sky_background", -10, (18, 10.2))], layer=BG_LAYER),
         world("Cloud_1", (-3.0, 3.0), [art("stage/cloud_1", -8), {"type": "Cloud"}], layer=BG_LAYER),
         world("Cloud_2", (4.5, 2.2), [art("stage/cloud_2", -8), {"type": "Cloud"}], layer=BG_LAYER,
               scale=(0.8, 0.8)),
@@ -234,7 +233,7 @@ def hud(stage):
             [obj("Caption", (-70, 2), [label("BEST", 20, 3, "#FFE99A", outline=2)]),
              obj("Value", (30, 2), [label("0.00", 28, 3, outline=3)])]),
     ])
-    judge = obj("TargetBar", (350, 252), [sprite("ui/progress_back", 2, (220, 28), True)], [
+    judge = obj("TargetBar", (-190, 252), [sprite("ui/progress_back", 2, (220, 28), True)], [
         obj("Caption", (-150, 2), [label("TARGET", 18, 3, outline=2)]),
         obj("Judge", (0, 0), [sprite("icons/target", 4, (34, 34))]),
     ], active=stage["IsTargetMove"])
@@ -252,7 +251,7 @@ def hud(stage):
     angle = obj("Angle", (-380, 10), [label("23.00", 24, 3, outline=3)],
                 [obj("Back", (0, -2), [sprite("ui/counter_back", 2, (150, 44), True)]),
                  obj("Caption", (0, 34), [label("ANGLE", 16, 3, "#FFFFFF", outline=2)])], active=False)
-    wind = obj("Wind", (-120, 230), [{"type": "LevelWindFx", "windZone": "Wind", "strongForce": 0.8}], [
+    wind = obj("Wind", (150, 222), [{"type": "LevelWindFx", "windZone": "Wind", "strongForce": 0.8}], [
         obj("Pole", (0, -30), [{"type": "UISprite", "sprite": "stage/wind_pole", "depth": 1, "pivot": [0.5, 0.9]}]),
         obj("Sock", (0, 0), [{"type": "UISprite", "sprite": "stage/wind_sock", "depth": 2, "pivot": [0.02, 0.5]}]),
     ] + [obj(f"Streak_{k + 1}", (20, 22 - 14 * k), [{"type": "UISprite", "sprite": "stage/wind_streak", "depth": 2,
@@ -306,7 +305,7 @@ def game1_scene(stage):
         "nStageNo", "ArrowCount", "IsBowDown", "nBowAngle", "IsTargetMove", "IsCameraMove", "IsShowBowAngle",
         "IsGauge")}
     record.update({"type": "SpecialStage", "transMainCamera": "Main Camera", "transBgCamera": "BG Camera"})
-    objects = cameras() + backdrop(stage.get("evening", False)) + field(stage["targetX"], stage["paper"])
+    objects = cameras() + backdrop() + field(stage["targetX"], stage["paper"])
     if stage.get("wind"):
         record["windZone"] = "Wind"
         objects.append(world("Wind", None, [{"type": "WindZone"}]))
@@ -326,7 +325,7 @@ GAME1_STAGES = {
                        "paper": 2.0},
     "SpecialGame1_2": {"nStageNo": 12, "ArrowCount": 5, "IsBowDown": True, "nBowAngle": 15, "IsTargetMove": True,
                        "IsCameraMove": True, "IsShowBowAngle": False, "IsGauge": False, "targetX": 15.5,
-                       "paper": 1.4, "wind": True, "evening": True},
+                       "paper": 1.4, "wind": True},
 }
 
 
