@@ -269,6 +269,11 @@ void LevelCoachMark::Update() {
     return;
   }
   if (!playing || PrefsManager::COACH_HEALTH_SHOWN()) return;
+  // The bars drain over many seconds: a look five times a second is soon enough, and spares a
+  // new player's every frame a walk over the whole stage.
+  m_fSinceLook += eng::Time::deltaTime();
+  if (m_fSinceLook < kLookSeconds) return;
+  m_fSinceLook = 0;
   for (eng::GameObject* go : eng::GameObject::FindGameObjectsWithTag("Victim")) {
     const Victim* victim = go->GetComponent<Victim>();
     if (!victim || !victim->alive() || victim->rescued() || victim->HP() >= showBelowHp) continue;

@@ -222,8 +222,10 @@ class LevelCoachMark : public eng::Component {
 
  private:
   void Show(bool on);
+  static constexpr float kLookSeconds = 0.2f;
   eng::ObjectRef m_bar;  // the health bar pointed at
   float m_fTime = 0;
+  float m_fSinceLook = kLookSeconds;  // the first look is at once
   bool m_bShown = true;
 };
 
