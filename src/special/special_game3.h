@@ -12,6 +12,7 @@
 #include "platform/core/event.h"
 #include "platform/core/fields.h"
 #include "platform/core/routine.h"
+#include "special/special_game1.h"
 
 namespace eng {
 class TweenAlpha;
@@ -37,18 +38,8 @@ class SpecialGame3 : public eng::Component {
   /// What the shot panel shows for a release at a gauge value.
   enum class eSign { Percent, Perfect, Over };
 
-  struct cMulligan {
-    eng::ObjectRef objMulliganBtn;
-    eng::ObjectRef objPopup;
-    eng::Ref<eng::UILabel> labelGold;
-    bool bUse = false;
-    template <class V>
-    void Fields(V& v) {
-      v("objMulliganBtn", objMulliganBtn);
-      v("objPopup", objPopup);
-      v("labelGold", labelGold);
-    }
-  };
+  // The mulligan button and its popup, as the paper target has them.
+  using cMulligan = SpecialGame1::cMulligan;
   struct cGauge {
     eng::ObjectRef objRoot;
     eng::Ref<eng::TweenAlpha> twArrow;  // the marker, blinking while the string is drawn
