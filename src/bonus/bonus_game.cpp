@@ -155,17 +155,13 @@ void BonusGame::Update() {
   if (fTimeFire <= m_fInterval) return;
   AdManager::instance()->HideBanners();
   fTimeFire = 0;
-  for (const auto& ref : m_CatapultControl)
-    if (CatapultControl* c = ref.Get()) c->StartFire();
-  Invoke("OnInvokeFire", CatapultControl::kFireDelay);
+  CatapultControl::SwingAll(m_CatapultControl, *this);
 }
 
 void BonusGame::OnInvokeFire() {
   if (!m_pStage || m_nRemainCnt <= 0) return;  // a volley still pending once the stream ran out
   const int n = eng::Random::Range(m_pStage->nFireMin, m_pStage->nFireMax + 1);
-  std::vector<CatapultControl*> catapults;
-  for (const auto& ref : m_CatapultControl)
-    if (CatapultControl* c = ref.Get()) catapults.push_back(c);
+  const std::vector<CatapultControl*> catapults = CatapultControl::Live(m_CatapultControl);
   if (catapults.empty()) eng::log::warn("# bonus game: no catapult to throw with; the volley is lost");
   for (int i = 0; i < n; ++i) {
     --m_nRemainCnt;

@@ -157,15 +157,11 @@ void SpecialGame2::Update() {
   if (fTimeFire <= m_fInterval) return;
   AdManager::instance()->HideBanners();
   fTimeFire = 0;
-  for (const auto& ref : m_CatapultControl)
-    if (CatapultControl* c = ref.Get()) c->StartFire();
-  Invoke("OnInvokeFire", CatapultControl::kFireDelay);
+  CatapultControl::SwingAll(m_CatapultControl, *this);
 }
 
 void SpecialGame2::OnInvokeFire() {
-  std::vector<CatapultControl*> catapults;
-  for (const auto& ref : m_CatapultControl)
-    if (CatapultControl* c = ref.Get()) catapults.push_back(c);
+  const std::vector<CatapultControl*> catapults = CatapultControl::Live(m_CatapultControl);
   if (catapults.empty()) eng::log::warn("# balloon game: no catapult to throw with; the volley is lost");
   for (int i = 0; i < kVolley && m_nRemainCnt > 0; ++i) {
     --m_nRemainCnt;

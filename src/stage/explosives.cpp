@@ -237,6 +237,18 @@ ENG_REGISTER_COMPONENT(Explosion2D);
 ENG_REGISTER_COMPONENT(Explosion2D_Damage);
 ENG_REGISTER_COMPONENT(BreakableBox);
 ENG_REGISTER_COMPONENT(CannonControl);
+void CatapultControl::SwingAll(const std::vector<eng::Ref<CatapultControl>>& all, eng::Component& owner) {
+  for (CatapultControl* c : Live(all)) c->StartFire();
+  owner.Invoke("OnInvokeFire", kFireDelay);
+}
+
+std::vector<CatapultControl*> CatapultControl::Live(const std::vector<eng::Ref<CatapultControl>>& all) {
+  std::vector<CatapultControl*> out;
+  for (const auto& ref : all)
+    if (CatapultControl* c = ref.Get()) out.push_back(c);
+  return out;
+}
+
 ENG_REGISTER_COMPONENT(CatapultControl);
 ENG_REGISTER_COMPONENT(LauncherTrigger);
 ENG_REGISTER_COMPONENT(StageLifetime);

@@ -1,4 +1,5 @@
 #pragma once
+#include <vector>
 // Things that blow up, break or throw: the thrown bomb, the resting dynamite, the two growing
 // blast areas their effects carry, the box that breaks in a damaging blast, and the cannon and
 // catapult launchers.
@@ -235,6 +236,12 @@ class CatapultControl : public eng::Component {
   eng::GameObject* Fire(const eng::TemplateRef& tpl);
   /// Called by the throwing motion's content; the owner of the catapult does the firing.
   void OnTrigerFire() {}
+
+  /// A launcher game's volley: every catapult swings, and `owner` hears "OnInvokeFire" when
+  /// they let go (kFireDelay later).
+  static void SwingAll(const std::vector<eng::Ref<CatapultControl>>& all, eng::Component& owner);
+  /// The catapults of the list that are still there.
+  [[nodiscard]] static std::vector<CatapultControl*> Live(const std::vector<eng::Ref<CatapultControl>>& all);
 };
 
 /// Stage content: an arrow on this object sets off a launcher (the cannon, or the catapult's
