@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 #include "app/app.h"
 #include "base/game_settings.h"
@@ -111,6 +112,11 @@ int main(int argc, char** argv) {
   ::setenv("SDL_VIDEODRIVER", "dummy", 1);
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
   eng::log::SetConsole(false);
+  // TAVRIN_BENCH_ALL_STAGES=1 adds the undrawn frame of every stage, to find the heaviest.
+  if (const char* all = std::getenv("TAVRIN_BENCH_ALL_STAGES"); all && *all && std::string_view(all) != "0") {
+    auto* b = benchmark::RegisterBenchmark("BM_PlayFrameUndrawn", BM_PlayFrame)->Unit(benchmark::kMicrosecond);
+    for (int stage = 1; stage <= tav::GameSettings::MAX_LEVEL; ++stage) b->Args({stage, 0, 0});
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
