@@ -268,12 +268,13 @@ void LevelCoachMark::Update() {
                                 offset);
     return;
   }
-  if (!playing || PrefsManager::COACH_HEALTH_SHOWN()) return;
-  // The bars drain over many seconds: a look five times a second is soon enough, and spares a
-  // new player's every frame a walk over the whole stage.
+  if (!playing) return;
+  // The bars drain over many seconds: a look five times a second is soon enough, and spares
+  // every frame a walk over the whole stage and a read of the store.
   m_fSinceLook += eng::Time::deltaTime();
   if (m_fSinceLook < kLookSeconds) return;
   m_fSinceLook = 0;
+  if (PrefsManager::COACH_HEALTH_SHOWN()) return;
   for (eng::GameObject* go : eng::GameObject::FindGameObjectsWithTag("Victim")) {
     const Victim* victim = go->GetComponent<Victim>();
     if (!victim || !victim->alive() || victim->rescued() || victim->HP() >= showBelowHp) continue;

@@ -77,8 +77,28 @@ Engine::~Engine() {
   m_pendingStart.clear();
   m_scheduled.clear();
   FreeGraveyard();
+  // A system going down finds no system, itself and those already gone included.
+  auto systems = std::move(m_systems);
   m_systems.clear();
+  m_systemBySlot.clear();
+  systems.clear();
   g_current = m_previous == this ? nullptr : m_previous;
+}
+
+namespace detail {
+size_t NewSystemSlot() {
+  static std::atomic<size_t> next{0};
+  return next++;
+}
+}  // namespace detail
+
+void* Engine::FindSystem(size_t slot, void* (*cast)(EngineSystem*)) const {
+  void* found = nullptr;
+  for (const auto& s : m_systems)
+    if ((found = cast(s.get()))) break;
+  if (slot >= m_systemBySlot.size()) m_systemBySlot.resize(slot + 1);
+  m_systemBySlot[slot] = {found, true};
+  return found;
 }
 
 Engine* Engine::current() { return g_current; }

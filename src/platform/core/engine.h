@@ -58,6 +58,16 @@ struct EngineConfig {
   uint64_t seed = 20261222;
 };
 
+namespace detail {
+size_t NewSystemSlot();
+/// A small number for each type systems are looked up by, handed out at its first lookup.
+template <class T>
+size_t SystemSlot() {
+  static const size_t slot = NewSystemSlot();
+  return slot;
+}
+}  // namespace detail
+
 class Engine {
  public:
   explicit Engine(EngineConfig config = {});
@@ -78,13 +88,17 @@ class Engine {
   T* AddSystem(std::unique_ptr<T> s) {
     T* raw = s.get();
     m_systems.push_back(std::move(s));
+    m_systemBySlot.clear();
     return raw;
   }
+  /// The first system that is a T (a class or an interface such as ScreenCapture), null when
+  /// none is. Components reach their systems this way every frame: after the first search the
+  /// answer is one array read.
   template <class T>
   [[nodiscard]] T* GetSystem() const {
-    for (auto& s : m_systems)
-      if (auto* t = dynamic_cast<T*>(s.get())) return t;
-    return nullptr;
+    const size_t slot = detail::SystemSlot<T>();
+    if (slot < m_systemBySlot.size() && m_systemBySlot[slot].known) return static_cast<T*>(m_systemBySlot[slot].system);
+    return static_cast<T*>(FindSystem(slot, [](EngineSystem* s) -> void* { return dynamic_cast<T*>(s); }));
   }
 
   [[nodiscard]] TimeState& time() { return m_time; }
@@ -213,6 +227,13 @@ class Engine {
   MainQueue m_mainQueue;
   StartRequest m_startRequest;
   std::vector<std::unique_ptr<EngineSystem>> m_systems;
+  // GetSystem's answers by type slot, null ones included; cleared when a system is added.
+  struct SystemSlotEntry {
+    void* system = nullptr;
+    bool known = false;
+  };
+  mutable std::vector<SystemSlotEntry> m_systemBySlot;
+  void* FindSystem(size_t slot, void* (*cast)(EngineSystem*)) const;
   Event<> m_quitting;
 
   SlotTable<GameObject> m_objects;

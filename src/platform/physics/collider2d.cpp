@@ -10,28 +10,30 @@ namespace eng {
 GameObject* Collision2D::gameObject() const { return collider ? collider->gameObject() : nullptr; }
 
 Collider2D::~Collider2D() {
-  if (m_world) m_world->m->RemoveCollider(this);
+  if (auto* w = PhysicsWorld::CurrentImpl()) w->RemoveCollider(this);
 }
 
 void Collider2D::OnEnable() {
-  PhysicsWorld* w = m_world ? m_world : PhysicsWorld::current();
+  auto* w = PhysicsWorld::CurrentImpl();
   if (!w) return;
-  w->m->RegisterCollider(this);
-  w->m->QueueCollider(this);
+  w->RegisterCollider(this);
+  w->QueueCollider(this);
 }
 
 void Collider2D::OnDisable() {
-  if (!m_world) return;
-  m_world->m->DestroyFixture(this);
-  m_world->m->DropHolder(this);
+  auto* w = PhysicsWorld::CurrentImpl();
+  if (!w || !w->RecordOf(this)) return;
+  w->DestroyFixture(this);
+  w->DropHolder(this);
 }
 
 void Collider2D::OnDestroy() {
-  if (m_world) m_world->m->RemoveCollider(this);
+  if (auto* w = PhysicsWorld::CurrentImpl()) w->RemoveCollider(this);
 }
 
 void Collider2D::ShapeChanged() {
-  if (m_world && isActiveAndEnabled()) m_world->m->QueueCollider(this);
+  auto* w = PhysicsWorld::CurrentImpl();
+  if (w && w->RecordOf(this) && isActiveAndEnabled()) w->QueueCollider(this);
 }
 
 void Collider2D::isTrigger(bool on) {
@@ -47,30 +49,32 @@ void Collider2D::offset(Vec2 local) {
 
 void Collider2D::friction(float f) {
   m_friction = f;
-  if (m_fixture) m_fixture->SetFriction(f);
+  if (auto* w = PhysicsWorld::CurrentImpl()) w->ApplyMaterial(this);
 }
 
 void Collider2D::bounciness(float b) {
   m_bounciness = b;
-  if (m_fixture) m_fixture->SetRestitution(b);
+  if (auto* w = PhysicsWorld::CurrentImpl()) w->ApplyMaterial(this);
 }
 
 Rigidbody2D* Collider2D::attachedRigidbody() const {
-  if (m_fixture) return reinterpret_cast<Rigidbody2D*>(m_fixture->GetBody()->GetUserData().pointer);
+  if (auto* w = PhysicsWorld::CurrentImpl(); w && w->HasFixture(this)) return w->AttachedBody(this);
   return gameObject() ? gameObject()->GetComponentInParent<Rigidbody2D>() : nullptr;
 }
 
 Rect Collider2D::bounds() const {
-  if (!m_fixture) {
+  auto* w = PhysicsWorld::CurrentImpl();
+  if (!w || !w->HasFixture(this)) {
     const Vec2 p = gameObject() ? transform().position() : Vec2{};
     return {p.x, p.y, 0, 0};
   }
-  b2AABB box;
-  m_fixture->GetShape()->ComputeAABB(&box, m_fixture->GetBody()->GetTransform(), 0);
-  return {box.lowerBound.x, box.lowerBound.y, box.upperBound.x - box.lowerBound.x, box.upperBound.y - box.lowerBound.y};
+  return w->FixtureBounds(this);
 }
 
-bool Collider2D::OverlapPoint(Vec2 p) const { return m_fixture && m_fixture->TestPoint(b2Vec2(p.x, p.y)); }
+bool Collider2D::OverlapPoint(Vec2 p) const {
+  auto* w = PhysicsWorld::CurrentImpl();
+  return w && w->FixtureContains(this, p);
+}
 
 void BoxCollider2D::size(Vec2 s) {
   m_size = s;

@@ -10,9 +10,6 @@
 #include "platform/physics/physics_types.h"
 #include "platform/physics/physics_world.h"
 
-class b2Fixture;
-class b2Body;
-
 namespace eng {
 
 class Collider2D : public Component {
@@ -58,12 +55,7 @@ class Collider2D : public Component {
   float m_friction = 0.4f;
   float m_bounciness = 0.0f;
 
-  PhysicsWorld* m_world = nullptr;
-  b2Fixture* m_fixture = nullptr;
-  int m_holderEntry = -1;  // static body of its own, when no Rigidbody2D is up the chain
-  int m_offsetIndex = -1;  // in the world's list of colliders placed below their body
-  uint64_t m_relVersion = 0;
-  bool m_queued = false;
+  PhysicsHandle m_record;  // the world's record of it, null until first enabled in a world
 };
 
 class BoxCollider2D : public Collider2D {

@@ -6,15 +6,15 @@
 namespace eng {
 
 ConstantForce2D::~ConstantForce2D() {
-  if (m_world) m_world->m->RemoveConstantForce(this);
+  if (auto* w = PhysicsWorld::CurrentImpl()) w->RemoveConstantForce(this);
 }
 
 void ConstantForce2D::OnEnable() {
-  if (PhysicsWorld* w = m_world ? m_world : PhysicsWorld::current()) w->m->AddConstantForce(this);
+  if (auto* w = PhysicsWorld::CurrentImpl()) w->AddConstantForce(this);
 }
 
 void ConstantForce2D::OnDisable() {
-  if (m_world) m_world->m->RemoveConstantForce(this);
+  if (auto* w = PhysicsWorld::CurrentImpl()) w->RemoveConstantForce(this);
 }
 
 ENG_REGISTER_COMPONENT(ConstantForce2D);

@@ -39,7 +39,7 @@ class ConstantForce2D : public Component {
   Vec2 m_force;
   Vec2 m_relativeForce;
   float m_torque = 0;
-  PhysicsWorld* m_world = nullptr;
+  PhysicsHandle m_record;  // its place in the world's list of forces, null while disabled
 };
 
 }  // namespace eng

@@ -7,28 +7,35 @@
 namespace eng {
 
 HingeJoint2D::~HingeJoint2D() {
-  if (m_world) m_world->m->RemoveJoint(this);
+  if (auto* w = PhysicsWorld::CurrentImpl()) w->RemoveJoint(this);
 }
 
 void HingeJoint2D::OnEnable() {
-  PhysicsWorld* w = m_world ? m_world : PhysicsWorld::current();
+  auto* w = PhysicsWorld::CurrentImpl();
   if (!w) return;
-  w->m->RegisterJoint(this);
-  w->m->QueueJoint(this);
+  w->RegisterJoint(this);
+  w->QueueJoint(this);
 }
 
 void HingeJoint2D::OnDisable() {
-  if (m_world) m_world->m->DestroyJoint(this);  // frees the body now, not at the next step
+  if (auto* w = PhysicsWorld::CurrentImpl()) w->DestroyJoint(this);  // frees the body now, not at the next step
 }
 
 void HingeJoint2D::OnDestroy() {
-  if (m_world) m_world->m->RemoveJoint(this);
+  if (auto* w = PhysicsWorld::CurrentImpl()) w->RemoveJoint(this);
+}
+
+bool HingeJoint2D::isConnected() const {
+  auto* w = PhysicsWorld::CurrentImpl();
+  const auto* r = w ? w->RecordOf(this) : nullptr;
+  return r && r->joint;
 }
 
 void HingeJoint2D::Changed() {
-  if (!m_world || !isActiveAndEnabled()) return;
-  m_world->m->DestroyJoint(this);
-  m_world->m->QueueJoint(this);
+  auto* w = PhysicsWorld::CurrentImpl();
+  if (!w || !w->RecordOf(this) || !isActiveAndEnabled()) return;
+  w->DestroyJoint(this);
+  w->QueueJoint(this);
 }
 
 void HingeJoint2D::anchor(Vec2 local) {

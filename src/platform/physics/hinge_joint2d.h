@@ -7,8 +7,6 @@
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody2d.h"
 
-class b2Joint;
-
 namespace eng {
 
 class HingeJoint2D : public Component {
@@ -41,7 +39,7 @@ class HingeJoint2D : public Component {
   [[nodiscard]] bool enableCollision() const { return m_enableCollision; }
   void enableCollision(bool on);
   /// True while the joint holds in the world.
-  [[nodiscard]] bool isConnected() const { return m_joint != nullptr; }
+  [[nodiscard]] bool isConnected() const;
 
   void OnEnable() override;
   void OnDisable() override;
@@ -58,9 +56,7 @@ class HingeJoint2D : public Component {
   bool m_autoConfigure = true;
   bool m_enableCollision = false;
 
-  PhysicsWorld* m_world = nullptr;
-  b2Joint* m_joint = nullptr;
-  bool m_queued = false;
+  PhysicsHandle m_record;  // the world's record of it, null until first enabled in a world
 };
 
 }  // namespace eng

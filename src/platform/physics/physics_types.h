@@ -2,6 +2,7 @@
 // Value types shared by the 2D physics components and queries. Units: world units are metres,
 // angles are degrees (counter-clockwise), times are seconds.
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "platform/core/math.h"
@@ -11,6 +12,16 @@ namespace eng {
 class Collider2D;
 class Rigidbody2D;
 class GameObject;
+
+/// What a component keeps of its part in a physics world: a slot of one of the world's tables
+/// and the generation the record was made with. Zero is null; a handle whose record is gone, or
+/// that another world made, reaches nothing. The Box2D objects themselves stay in the world.
+struct PhysicsHandle {
+  uint32_t index = 0;
+  uint32_t generation = 0;
+  [[nodiscard]] constexpr bool IsNull() const { return generation == 0; }
+  constexpr bool operator==(const PhysicsHandle&) const = default;
+};
 
 enum class RigidbodyType2D { Dynamic, Kinematic, Static };
 enum class CollisionDetectionMode2D { Discrete, Continuous };

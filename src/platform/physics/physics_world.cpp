@@ -89,25 +89,7 @@ Impl::Impl(Engine& e) : engine(e) {
 }
 
 Impl::~Impl() {
-  // Components outlive the world only in odd teardown orders: cut their links first.
-  for (BodyEntry& e : bodies)
-    if (e.rb) {
-      e.rb->m_body = nullptr;
-      e.rb->m_entry = -1;
-      e.rb->m_world = nullptr;
-    }
-  for (Collider2D* c : colliders) {
-    c->m_world = nullptr;
-    c->m_fixture = nullptr;
-    c->m_holderEntry = c->m_offsetIndex = -1;
-    c->m_queued = false;
-  }
-  for (HingeJoint2D* j : joints) {
-    j->m_world = nullptr;
-    j->m_joint = nullptr;
-    j->m_queued = false;
-  }
-  for (ConstantForce2D* f : forces) f->m_world = nullptr;
+  // Components that outlive the world keep handles that no later world will answer to.
   world.SetDestructionListener(nullptr);
   world.SetContactListener(nullptr);
 }
@@ -152,25 +134,49 @@ bool Impl::LayersCollide(int a, int b) const {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Bodies
+// Records
 
-int Impl::AddEntry(const BodyEntry& e) {
-  bodies.push_back(e);
-  return static_cast<int>(bodies.size()) - 1;
+PhysicsWorld::Impl* PhysicsWorld::CurrentImpl() {
+  PhysicsWorld* w = current();
+  return w ? w->m.get() : nullptr;
 }
 
-void Impl::RemoveEntry(int index) {
-  const size_t i = static_cast<size_t>(index);
+Impl::BodyEntry* Impl::EntryOf(PhysicsHandle h) {
+  const uint32_t* index = bodySlots.Find(h);
+  return index ? &bodies[*index] : nullptr;
+}
+
+b2Body* Impl::BodyOf(const Rigidbody2D* rb) {
+  const BodyEntry* e = EntryOf(rb->m_body);
+  return e ? e->body : nullptr;
+}
+
+Impl::ColliderRecord* Impl::RecordOf(const Collider2D* c) { return colliderSlots.Find(c->m_record); }
+Impl::JointRecord* Impl::RecordOf(const HingeJoint2D* j) { return jointSlots.Find(j->m_record); }
+
+PhysicsHandle Impl::AddEntry(BodyEntry e) {
+  e.handle = bodySlots.Add(static_cast<uint32_t>(bodies.size()));
+  bodies.push_back(e);
+  return e.handle;
+}
+
+void Impl::RemoveEntry(PhysicsHandle h) {
+  const uint32_t* found = bodySlots.Find(h);
+  if (!found) return;
+  const size_t i = *found;
   if (i + 1 != bodies.size()) {
     bodies[i] = bodies.back();
-    if (bodies[i].rb) bodies[i].rb->m_entry = index;
-    if (bodies[i].holder) bodies[i].holder->m_holderEntry = index;
+    *bodySlots.Find(bodies[i].handle) = static_cast<uint32_t>(i);
   }
   bodies.pop_back();
+  bodySlots.Remove(h);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Bodies
+
 b2Body* Impl::EnsureBody(Rigidbody2D* rb) {
-  if (rb->m_body) return rb->m_body;
+  if (b2Body* b = BodyOf(rb)) return b;
   ENG_FAIL_COND_V_MSG(world.IsLocked(), nullptr, "Rigidbody2D made while the physics world steps");
   GameObject* go = rb->gameObject();
   const Transform& t = go->transform();
@@ -187,26 +193,25 @@ b2Body* Impl::EnsureBody(Rigidbody2D* rb) {
   def.fixedRotation = rb->m_freezeRotation;
   def.enabled = rb->m_simulated && rb->isActiveAndEnabled() && Alive(go);
   def.userData.pointer = reinterpret_cast<uintptr_t>(rb);
-  rb->m_body = world.CreateBody(&def);
-  rb->m_world = engine.GetSystem<PhysicsWorld>();
+  b2Body* body = world.CreateBody(&def);
   BodyEntry e;
-  e.body = rb->m_body;
+  e.body = body;
   e.go = go;
   e.rb = rb;
   e.version = t.version();
   e.pos = def.position;
   e.angle = def.angle;
   e.scale = t.lossyScale();
-  rb->m_entry = AddEntry(e);
+  rb->m_body = AddEntry(e);
   ApplyMass(rb);
   // Colliders below may have belonged to a parent's body or stood alone until now.
   for (Collider2D* c : go->GetComponentsInChildren<Collider2D>(true))
-    if (c->m_world && c->isActiveAndEnabled()) QueueCollider(c);
-  return rb->m_body;
+    if (RecordOf(c) && c->isActiveAndEnabled()) QueueCollider(c);
+  return body;
 }
 
 void Impl::ApplyMass(Rigidbody2D* rb) {
-  b2Body* b = rb->m_body;
+  b2Body* b = BodyOf(rb);
   if (!b || b->GetType() != b2_dynamicBody) return;
   // The mass is the component's; shapes only say where it sits and how it spreads.
   b2MassData md{0, b2Vec2(0, 0), 0};
@@ -231,7 +236,7 @@ void Impl::ApplyMass(Rigidbody2D* rb) {
 }
 
 void Impl::ApplySettings(Rigidbody2D* rb) {
-  b2Body* b = rb->m_body;
+  b2Body* b = BodyOf(rb);
   if (!b) return;
   ENG_FAIL_COND_MSG(world.IsLocked(), "Rigidbody2D changed while the physics world steps");
   const b2BodyType type = ToB2(rb->m_bodyType);
@@ -253,11 +258,8 @@ void Impl::ApplySettings(Rigidbody2D* rb) {
 }
 
 void Impl::RemoveBody(Rigidbody2D* rb) {
-  b2Body* b = rb->m_body;
-  if (!b) {
-    rb->m_world = nullptr;
-    return;
-  }
+  b2Body* b = BodyOf(rb);
+  if (!b) return;
   rb->m_velocity = V2(b->GetLinearVelocity());
   std::vector<Collider2D*> orphans;
   for (b2Fixture* f = b->GetFixtureList(); f;) {
@@ -270,12 +272,58 @@ void Impl::RemoveBody(Rigidbody2D* rb) {
     f = next;
   }
   world.DestroyBody(b);  // its joints say goodbye and wait for a body again
-  RemoveEntry(rb->m_entry);
-  rb->m_body = nullptr;
-  rb->m_entry = -1;
-  rb->m_world = nullptr;
+  RemoveEntry(rb->m_body);
+  rb->m_body = {};
   for (Collider2D* c : orphans)
-    if (c->m_world && c->isActiveAndEnabled() && Alive(c)) QueueCollider(c);
+    if (RecordOf(c) && c->isActiveAndEnabled() && Alive(c)) QueueCollider(c);
+}
+
+Impl::BodyState Impl::ReadBody(const Rigidbody2D* rb) {
+  const b2Body* b = BodyOf(rb);
+  return {V2(b->GetLinearVelocity()), b->GetAngularVelocity() * kRad2Deg, V2(b->GetPosition()),
+          b->GetAngle() * kRad2Deg, b->IsAwake()};
+}
+
+b2Body* Impl::LiveBody(Rigidbody2D* rb) {
+  if (b2Body* b = BodyOf(rb)) return b;
+  if (!rb->gameObject() || !rb->isActiveAndEnabled()) return nullptr;
+  return EnsureBody(rb);
+}
+
+void Impl::SetVelocity(Rigidbody2D* rb, Vec2 v) {
+  if (b2Body* b = LiveBody(rb)) b->SetLinearVelocity(B2(v));
+}
+
+void Impl::SetAngularVelocity(Rigidbody2D* rb, float degreesPerSecond) {
+  if (b2Body* b = LiveBody(rb)) b->SetAngularVelocity(degreesPerSecond * kDeg2Rad);
+}
+
+void Impl::Push(Rigidbody2D* rb, Vec2 force, Vec2 point, bool atCenter, ForceMode2D mode) {
+  b2Body* b = LiveBody(rb);
+  if (!b || b->GetType() != b2_dynamicBody) return;
+  if (mode == ForceMode2D::Impulse) {
+    if (atCenter)
+      b->ApplyLinearImpulseToCenter(B2(force), true);
+    else
+      b->ApplyLinearImpulse(B2(force), B2(point), true);
+  } else if (atCenter) {
+    b->ApplyForceToCenter(B2(force), true);
+  } else {
+    b->ApplyForce(B2(force), B2(point), true);
+  }
+}
+
+void Impl::Twist(Rigidbody2D* rb, float torque, ForceMode2D mode) {
+  b2Body* b = LiveBody(rb);
+  if (!b || b->GetType() != b2_dynamicBody) return;
+  if (mode == ForceMode2D::Impulse)
+    b->ApplyAngularImpulse(torque, true);
+  else
+    b->ApplyTorque(torque, true);
+}
+
+void Impl::SetAwake(Rigidbody2D* rb, bool awake) {
+  if (b2Body* b = LiveBody(rb)) b->SetAwake(awake);
 }
 
 void Impl::RefreshSweepLimit(BodyEntry& e) {
@@ -294,64 +342,99 @@ void Impl::RefreshSweepLimit(BodyEntry& e) {
 // Colliders
 
 void Impl::RegisterCollider(Collider2D* c) {
-  if (c->m_world) return;
-  c->m_world = engine.GetSystem<PhysicsWorld>();
-  colliders.push_back(c);
+  if (RecordOf(c)) return;
+  ColliderRecord r;
+  r.collider = c;
+  c->m_record = colliderSlots.Add(r);
 }
 
 void Impl::QueueCollider(Collider2D* c) {
-  if (c->m_queued) return;
-  c->m_queued = true;
+  ColliderRecord* r = RecordOf(c);
+  if (!r || r->queued) return;
+  r->queued = true;
   queuedColliders.push_back(c);
 }
 
 void Impl::RemoveCollider(Collider2D* c) {
+  ColliderRecord* r = RecordOf(c);
+  if (!r) return;
   DestroyFixture(c);
   DropHolder(c);
   SetOffsetTracking(c, nullptr);
-  if (c->m_queued) std::erase(queuedColliders, c);
-  c->m_queued = false;
-  std::erase(colliders, c);
-  c->m_world = nullptr;
+  if (r->queued) std::erase(queuedColliders, c);
+  colliderSlots.Remove(c->m_record);
+  c->m_record = {};
 }
 
 void Impl::SetOffsetTracking(Collider2D* c, Rigidbody2D* rb) {
+  ColliderRecord* r = RecordOf(c);
+  if (!r) return;
   const bool offset = rb && rb->gameObject() != c->gameObject();
   if (offset) {
-    c->m_relVersion = c->transform().version() - rb->transform().version();
-    if (c->m_offsetIndex < 0) {
-      c->m_offsetIndex = static_cast<int>(offsetColliders.size());
+    r->relVersion = c->transform().version() - rb->transform().version();
+    if (r->offsetIndex < 0) {
+      r->offsetIndex = static_cast<int>(offsetColliders.size());
       offsetColliders.push_back(c);
     }
-  } else if (c->m_offsetIndex >= 0) {
-    const size_t i = static_cast<size_t>(c->m_offsetIndex);
+  } else if (r->offsetIndex >= 0) {
+    const size_t i = static_cast<size_t>(r->offsetIndex);
     offsetColliders[i] = offsetColliders.back();
-    offsetColliders[i]->m_offsetIndex = c->m_offsetIndex;
+    RecordOf(offsetColliders[i])->offsetIndex = r->offsetIndex;
     offsetColliders.pop_back();
-    c->m_offsetIndex = -1;
+    r->offsetIndex = -1;
   }
 }
 
 void Impl::DestroyFixture(Collider2D* c) {
-  b2Fixture* f = c->m_fixture;
+  ColliderRecord* r = RecordOf(c);
+  b2Fixture* f = r ? r->fixture : nullptr;
   if (!f) return;
   b2Body* b = f->GetBody();
-  c->m_fixture = nullptr;
+  r->fixture = nullptr;
   SetOffsetTracking(c, nullptr);
   b->DestroyFixture(f);  // ends its contacts: trigger exits are reported
   ForgetPairs(f);
   if (Rigidbody2D* rb = RigidbodyOf(b)) {
     ApplyMass(rb);
-    RefreshSweepLimit(bodies[static_cast<size_t>(rb->m_entry)]);
+    RefreshSweepLimit(*EntryOf(rb->m_body));
   }
 }
 
 void Impl::DropHolder(Collider2D* c) {
-  if (c->m_holderEntry < 0) return;
-  if (c->m_fixture && c->m_fixture->GetBody() == bodies[static_cast<size_t>(c->m_holderEntry)].body) DestroyFixture(c);
-  world.DestroyBody(bodies[static_cast<size_t>(c->m_holderEntry)].body);
-  RemoveEntry(c->m_holderEntry);
-  c->m_holderEntry = -1;
+  ColliderRecord* r = RecordOf(c);
+  const BodyEntry* holder = r ? EntryOf(r->holder) : nullptr;
+  if (!holder) return;
+  b2Body* body = holder->body;
+  if (r->fixture && r->fixture->GetBody() == body) DestroyFixture(c);
+  world.DestroyBody(body);
+  RemoveEntry(r->holder);
+  r->holder = {};
+}
+
+void Impl::ApplyMaterial(Collider2D* c) {
+  const ColliderRecord* r = RecordOf(c);
+  if (!r || !r->fixture) return;
+  r->fixture->SetFriction(c->m_friction);
+  r->fixture->SetRestitution(c->m_bounciness);
+}
+
+bool Impl::HasFixture(const Collider2D* c) {
+  const ColliderRecord* r = RecordOf(c);
+  return r && r->fixture;
+}
+
+Rigidbody2D* Impl::AttachedBody(const Collider2D* c) { return RigidbodyOf(RecordOf(c)->fixture->GetBody()); }
+
+Rect Impl::FixtureBounds(const Collider2D* c) {
+  const b2Fixture* f = RecordOf(c)->fixture;
+  b2AABB box;
+  f->GetShape()->ComputeAABB(&box, f->GetBody()->GetTransform(), 0);
+  return {box.lowerBound.x, box.lowerBound.y, box.upperBound.x - box.lowerBound.x, box.upperBound.y - box.lowerBound.y};
+}
+
+bool Impl::FixtureContains(const Collider2D* c, Vec2 p) {
+  const ColliderRecord* r = RecordOf(c);
+  return r && r->fixture && r->fixture->TestPoint(B2(p));
 }
 
 bool Impl::MakeShape(Collider2D* c, const Affine2& toBody, b2PolygonShape& poly, b2CircleShape& circle,
@@ -385,20 +468,22 @@ bool Impl::MakeShape(Collider2D* c, const Affine2& toBody, b2PolygonShape& poly,
 }
 
 void Impl::BuildCollider(Collider2D* c) {
-  c->m_queued = false;
+  ColliderRecord* r = RecordOf(c);
+  if (!r) return;
+  r->queued = false;
   GameObject* go = c->gameObject();
-  if (!c->m_world || !c->isActiveAndEnabled() || !Alive(go)) return;
+  if (!c->isActiveAndEnabled() || !Alive(go)) return;
   Rigidbody2D* rb = go->GetComponentInParent<Rigidbody2D>();
   b2Body* body = nullptr;
   const Transform* bodyT = nullptr;
   if (rb) {
     body = EnsureBody(rb);
     if (!body) return;
-    if (c->m_holderEntry >= 0) DropHolder(c);
+    DropHolder(c);
     bodyT = &rb->transform();
   } else {
-    if (c->m_fixture && RigidbodyOf(c->m_fixture->GetBody())) DestroyFixture(c);
-    if (c->m_holderEntry < 0) {
+    if (r->fixture && RigidbodyOf(r->fixture->GetBody())) DestroyFixture(c);
+    if (!EntryOf(r->holder)) {
       b2BodyDef def;
       def.position = B2(go->transform().position());
       def.angle = go->transform().rotation() * kDeg2Rad;
@@ -410,9 +495,9 @@ void Impl::BuildCollider(Collider2D* c) {
       e.pos = def.position;
       e.angle = def.angle;
       e.scale = go->transform().lossyScale();
-      c->m_holderEntry = AddEntry(e);
+      r->holder = AddEntry(e);
     }
-    body = bodies[static_cast<size_t>(c->m_holderEntry)].body;
+    body = EntryOf(r->holder)->body;
     bodyT = &go->transform();
   }
   const Affine2 toBody = BodyPose(*bodyT).Inverse() * c->transform().localToWorld();
@@ -420,7 +505,7 @@ void Impl::BuildCollider(Collider2D* c) {
   b2CircleShape circle;
   b2Shape* shape = nullptr;
   MakeShape(c, toBody, poly, circle, shape);
-  b2Fixture* f = c->m_fixture;
+  b2Fixture* f = r->fixture;
   if (f && (!shape || f->GetBody() != body || f->IsSensor() != c->m_isTrigger || f->GetType() != shape->GetType())) {
     DestroyFixture(c);
     f = nullptr;
@@ -442,12 +527,12 @@ void Impl::BuildCollider(Collider2D* c) {
     def.restitution = c->m_bounciness;
     def.density = c->m_isTrigger ? 0.0f : 1.0f;
     def.userData.pointer = reinterpret_cast<uintptr_t>(c);
-    f = c->m_fixture = body->CreateFixture(&def);
+    f = r->fixture = body->CreateFixture(&def);
     if (f->IsSensor()) sensors.push_back(f);
   }
   if (rb) {
     ApplyMass(rb);
-    RefreshSweepLimit(bodies[static_cast<size_t>(rb->m_entry)]);
+    RefreshSweepLimit(*EntryOf(rb->m_body));
   }
   SetOffsetTracking(c, f ? rb : nullptr);
   if (f) WakeAround(f);
@@ -474,37 +559,43 @@ void Impl::ForgetPairs(b2Fixture* f) {
 // Joints and constant forces
 
 void Impl::RegisterJoint(HingeJoint2D* j) {
-  if (j->m_world) return;
-  j->m_world = engine.GetSystem<PhysicsWorld>();
-  joints.push_back(j);
+  if (RecordOf(j)) return;
+  JointRecord r;
+  r.hinge = j;
+  j->m_record = jointSlots.Add(r);
 }
 
 void Impl::QueueJoint(HingeJoint2D* j) {
-  if (j->m_queued) return;
-  j->m_queued = true;
+  JointRecord* r = RecordOf(j);
+  if (!r || r->queued) return;
+  r->queued = true;
   queuedJoints.push_back(j);
 }
 
 void Impl::DestroyJoint(HingeJoint2D* j) {
-  if (!j->m_joint) return;
-  b2Joint* joint = j->m_joint;
-  j->m_joint = nullptr;
+  JointRecord* r = RecordOf(j);
+  if (!r || !r->joint) return;
+  b2Joint* joint = r->joint;
+  r->joint = nullptr;
   joint->GetBodyA()->SetAwake(true);
   joint->GetBodyB()->SetAwake(true);
   world.DestroyJoint(joint);
 }
 
 void Impl::RemoveJoint(HingeJoint2D* j) {
+  const JointRecord* r = RecordOf(j);
+  if (!r) return;
   DestroyJoint(j);
-  if (j->m_queued) std::erase(queuedJoints, j);
-  j->m_queued = false;
-  std::erase(joints, j);
-  j->m_world = nullptr;
+  if (r->queued) std::erase(queuedJoints, j);
+  jointSlots.Remove(j->m_record);
+  j->m_record = {};
 }
 
 void Impl::BuildJoint(HingeJoint2D* j) {
-  j->m_queued = false;
-  if (j->m_joint || !j->m_world || !j->isActiveAndEnabled() || !Alive(j->gameObject())) return;
+  JointRecord* r = RecordOf(j);
+  if (!r) return;
+  r->queued = false;
+  if (r->joint || !j->isActiveAndEnabled() || !Alive(j->gameObject())) return;
   Rigidbody2D* rb = j->gameObject()->GetComponentInParent<Rigidbody2D>();
   if (!rb) {
     log::warn("# HingeJoint2D on '{}' needs a Rigidbody2D on its object or a parent", j->gameObject()->path());
@@ -531,24 +622,29 @@ void Impl::BuildJoint(HingeJoint2D* j) {
   def.referenceAngle = b->GetAngle() - a->GetAngle();
   def.collideConnected = j->m_enableCollision;
   def.userData.pointer = reinterpret_cast<uintptr_t>(j);
-  j->m_joint = world.CreateJoint(&def);
+  b2Joint* joint = world.CreateJoint(&def);
+  RecordOf(j)->joint = joint;  // EnsureBody may have grown the tables: look the record up again
 }
 
+bool Impl::Registered(const ConstantForce2D* f) const { return forceSlots.Find(f->m_record) != nullptr; }
+
 void Impl::AddConstantForce(ConstantForce2D* f) {
-  if (f->m_world) return;
-  f->m_world = engine.GetSystem<PhysicsWorld>();
+  if (Registered(f)) return;
+  f->m_record = forceSlots.Add(f);
   forces.push_back(f);
 }
 
 void Impl::RemoveConstantForce(ConstantForce2D* f) {
+  if (!Registered(f)) return;
   std::erase(forces, f);
-  f->m_world = nullptr;
+  forceSlots.Remove(f->m_record);
+  f->m_record = {};
 }
 
 void Impl::ApplyConstantForces() {
   for (ConstantForce2D* f : forces) {
     Rigidbody2D* rb = f->GetComponent<Rigidbody2D>();
-    b2Body* b = rb ? rb->m_body : nullptr;
+    b2Body* b = rb ? BodyOf(rb) : nullptr;
     if (!b || b->GetType() != b2_dynamicBody || !b->IsEnabled()) continue;
     const b2Vec2 rel = b2Mul(b->GetTransform().q, B2(f->m_relativeForce));
     b->ApplyForceToCenter(B2(f->m_force) + rel, true);
@@ -564,11 +660,11 @@ void Impl::Flush() {
     std::vector<Collider2D*> cs;
     cs.swap(queuedColliders);
     for (Collider2D* c : cs)
-      if (c->m_queued) BuildCollider(c);
+      if (const ColliderRecord* r = RecordOf(c); r && r->queued) BuildCollider(c);
     std::vector<HingeJoint2D*> js;
     js.swap(queuedJoints);
     for (HingeJoint2D* j : js)
-      if (j->m_queued) BuildJoint(j);
+      if (const JointRecord* r = RecordOf(j); r && r->queued) BuildJoint(j);
   }
 }
 
@@ -598,8 +694,9 @@ void Impl::PushTransforms() {
     if (e.holder && e.go->GetComponentInParent<Rigidbody2D>()) QueueCollider(e.holder);  // moved under a body
   }
   for (Collider2D* c : offsetColliders) {
-    const Rigidbody2D* rb = RigidbodyOf(c->m_fixture->GetBody());
-    if (c->transform().version() - rb->transform().version() != c->m_relVersion) QueueCollider(c);
+    const ColliderRecord* r = RecordOf(c);
+    const Rigidbody2D* rb = RigidbodyOf(r->fixture->GetBody());
+    if (c->transform().version() - rb->transform().version() != r->relVersion) QueueCollider(c);
   }
 }
 
@@ -695,10 +792,11 @@ void Impl::Sweep(BodyEntry& e, const b2Transform& from, const b2Transform& to, s
   size_t at = events.size();
   for (size_t i = stepEventsBegin; i < events.size(); ++i) {
     if (events[i].kind != Kind::CollisionEnter) continue;
-    const Collider2D* ca = events[i].a.Get();
-    const Collider2D* cb = events[i].b.Get();
-    if ((ca && ca->m_fixture && ca->m_fixture->GetBody() == body) ||
-        (cb && cb->m_fixture && cb->m_fixture->GetBody() == body)) {
+    auto onBody = [&](const Collider2D* c) {
+      const ColliderRecord* r = c ? RecordOf(c) : nullptr;
+      return r && r->fixture && r->fixture->GetBody() == body;
+    };
+    if (onBody(events[i].a.Get()) || onBody(events[i].b.Get())) {
       at = i;
       break;
     }
@@ -784,13 +882,15 @@ bool Impl::ShouldCollide(b2Fixture* a, b2Fixture* b) {
 
 void Impl::SayGoodbye(b2Joint* joint) {
   auto* j = reinterpret_cast<HingeJoint2D*>(joint->GetUserData().pointer);
-  if (!j) return;
-  j->m_joint = nullptr;
-  if (j->m_world && j->isActiveAndEnabled() && Alive(j->gameObject())) QueueJoint(j);
+  JointRecord* r = j ? RecordOf(j) : nullptr;
+  if (!r) return;
+  r->joint = nullptr;
+  if (j->isActiveAndEnabled() && Alive(j->gameObject())) QueueJoint(j);
 }
 
 void Impl::SayGoodbye(b2Fixture* fixture) {
-  if (Collider2D* c = ColliderOf(fixture)) c->m_fixture = nullptr;
+  if (Collider2D* c = ColliderOf(fixture))
+    if (ColliderRecord* r = RecordOf(c)) r->fixture = nullptr;
   ForgetPairs(fixture);
 }
 
@@ -868,11 +968,11 @@ void PhysicsWorld::OnObjectDestroying(GameObject* go) {
     if (auto* rb = dynamic_cast<Rigidbody2D*>(c)) {
       m->RemoveBody(rb);
     } else if (auto* col = dynamic_cast<Collider2D*>(c)) {
-      if (col->m_world) m->RemoveCollider(col);
+      m->RemoveCollider(col);
     } else if (auto* j = dynamic_cast<HingeJoint2D*>(c)) {
-      if (j->m_world) m->RemoveJoint(j);
+      m->RemoveJoint(j);
     } else if (auto* f = dynamic_cast<ConstantForce2D*>(c)) {
-      if (f->m_world) m->RemoveConstantForce(f);
+      m->RemoveConstantForce(f);
     }
   }
 }

@@ -59,6 +59,8 @@ class PhysicsWorld : public EngineSystem {
   friend class Collider2D;
   friend class HingeJoint2D;
   friend class ConstantForce2D;
+  /// The current world's state, for the components; null when there is no world.
+  [[nodiscard]] static Impl* CurrentImpl();
   std::unique_ptr<Impl> m;
 };
 

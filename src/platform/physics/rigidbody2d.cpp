@@ -6,43 +6,33 @@
 #include "platform/physics/world_impl.h"
 
 namespace eng {
-namespace {
-b2Vec2 B2(Vec2 v) { return {v.x, v.y}; }
-Vec2 V2(b2Vec2 v) { return {v.x, v.y}; }
-}  // namespace
 
 Rigidbody2D::~Rigidbody2D() {
-  if (m_world) m_world->m->RemoveBody(this);
+  if (auto* w = PhysicsWorld::CurrentImpl()) w->RemoveBody(this);
 }
 
 void Rigidbody2D::OnEnable() {
-  if (m_body) {
-    m_world->m->ApplySettings(this);
-    return;
-  }
-  if (PhysicsWorld* w = PhysicsWorld::current()) w->m->EnsureBody(this);
+  auto* w = PhysicsWorld::CurrentImpl();
+  if (!w) return;
+  if (w->BodyOf(this))
+    w->ApplySettings(this);
+  else
+    w->EnsureBody(this);
 }
 
 void Rigidbody2D::OnDisable() {
-  if (m_body) m_world->m->ApplySettings(this);  // no longer active: the body leaves the world
+  if (auto* w = PhysicsWorld::CurrentImpl()) w->ApplySettings(this);  // no longer active: the body leaves the world
 }
 
 void Rigidbody2D::OnDestroy() {
-  if (m_world) m_world->m->RemoveBody(this);
-}
-
-b2Body* Rigidbody2D::LiveBody() const {
-  if (m_body) return m_body;
-  if (!gameObject() || !isActiveAndEnabled()) return nullptr;
-  PhysicsWorld* w = PhysicsWorld::current();
-  return w ? w->m->EnsureBody(const_cast<Rigidbody2D*>(this)) : nullptr;
+  if (auto* w = PhysicsWorld::CurrentImpl()) w->RemoveBody(this);
 }
 
 // Settings go to the body at once: callbacks run after the step, when the world is free.
-#define ENG_RB_SET(field, value)                 \
-  do {                                           \
-    field = value;                               \
-    if (m_body) m_world->m->ApplySettings(this); \
+#define ENG_RB_SET(field, value)                                       \
+  do {                                                                 \
+    field = value;                                                     \
+    if (auto* w = PhysicsWorld::CurrentImpl()) w->ApplySettings(this); \
   } while (0)
 
 void Rigidbody2D::bodyType(RigidbodyType2D type) { ENG_RB_SET(m_bodyType, type); }
@@ -58,38 +48,37 @@ void Rigidbody2D::freezeRotation(bool on) { ENG_RB_SET(m_freezeRotation, on); }
 void Rigidbody2D::collisionDetectionMode(CollisionDetectionMode2D mode) { ENG_RB_SET(m_collisionMode, mode); }
 #undef ENG_RB_SET
 
-Vec2 Rigidbody2D::velocity() const { return m_body ? V2(m_body->GetLinearVelocity()) : m_velocity; }
+Vec2 Rigidbody2D::velocity() const {
+  auto* w = PhysicsWorld::CurrentImpl();
+  return w && w->BodyOf(this) ? w->ReadBody(this).velocity : m_velocity;
+}
 
 void Rigidbody2D::velocity(Vec2 v) {
   m_velocity = v;
-  if (b2Body* b = LiveBody()) b->SetLinearVelocity(B2(v));
+  if (auto* w = PhysicsWorld::CurrentImpl()) w->SetVelocity(this, v);
 }
 
 float Rigidbody2D::angularVelocity() const {
-  return m_body ? m_body->GetAngularVelocity() * kRad2Deg : m_angularVelocity;
+  auto* w = PhysicsWorld::CurrentImpl();
+  return w && w->BodyOf(this) ? w->ReadBody(this).angularVelocity : m_angularVelocity;
 }
 
 void Rigidbody2D::angularVelocity(float degreesPerSecond) {
   m_angularVelocity = degreesPerSecond;
-  if (b2Body* b = LiveBody()) b->SetAngularVelocity(degreesPerSecond * kDeg2Rad);
+  if (auto* w = PhysicsWorld::CurrentImpl()) w->SetAngularVelocity(this, degreesPerSecond);
 }
 
-Vec2 Rigidbody2D::position() const { return m_body ? V2(m_body->GetPosition()) : transform().position(); }
-float Rigidbody2D::rotation() const { return m_body ? m_body->GetAngle() * kRad2Deg : transform().rotation(); }
+Vec2 Rigidbody2D::position() const {
+  auto* w = PhysicsWorld::CurrentImpl();
+  return w && w->BodyOf(this) ? w->ReadBody(this).position : transform().position();
+}
+float Rigidbody2D::rotation() const {
+  auto* w = PhysicsWorld::CurrentImpl();
+  return w && w->BodyOf(this) ? w->ReadBody(this).rotation : transform().rotation();
+}
 
 void Rigidbody2D::ApplyForce(Vec2 force, Vec2 point, bool atCenter, ForceMode2D mode) {
-  b2Body* b = LiveBody();
-  if (!b || b->GetType() != b2_dynamicBody) return;
-  if (mode == ForceMode2D::Impulse) {
-    if (atCenter)
-      b->ApplyLinearImpulseToCenter(B2(force), true);
-    else
-      b->ApplyLinearImpulse(B2(force), B2(point), true);
-  } else if (atCenter) {
-    b->ApplyForceToCenter(B2(force), true);
-  } else {
-    b->ApplyForce(B2(force), B2(point), true);
-  }
+  if (auto* w = PhysicsWorld::CurrentImpl()) w->Push(this, force, point, atCenter, mode);
 }
 
 void Rigidbody2D::AddForce(Vec2 force, ForceMode2D mode) { ApplyForce(force, {}, true, mode); }
@@ -101,21 +90,19 @@ void Rigidbody2D::AddForceAtPosition(Vec2 force, Vec2 worldPoint, ForceMode2D mo
 }
 
 void Rigidbody2D::AddTorque(float torque, ForceMode2D mode) {
-  b2Body* b = LiveBody();
-  if (!b || b->GetType() != b2_dynamicBody) return;
-  if (mode == ForceMode2D::Impulse)
-    b->ApplyAngularImpulse(torque, true);
-  else
-    b->ApplyTorque(torque, true);
+  if (auto* w = PhysicsWorld::CurrentImpl()) w->Twist(this, torque, mode);
 }
 
 void Rigidbody2D::Sleep() {
-  if (b2Body* b = LiveBody()) b->SetAwake(false);
+  if (auto* w = PhysicsWorld::CurrentImpl()) w->SetAwake(this, false);
 }
 void Rigidbody2D::WakeUp() {
-  if (b2Body* b = LiveBody()) b->SetAwake(true);
+  if (auto* w = PhysicsWorld::CurrentImpl()) w->SetAwake(this, true);
 }
-bool Rigidbody2D::IsSleeping() const { return m_body && !m_body->IsAwake(); }
+bool Rigidbody2D::IsSleeping() const {
+  auto* w = PhysicsWorld::CurrentImpl();
+  return w && w->BodyOf(this) && !w->ReadBody(this).awake;
+}
 
 ENG_REGISTER_COMPONENT(Rigidbody2D);
 

@@ -9,8 +9,6 @@
 #include "platform/physics/physics_types.h"
 #include "platform/physics/physics_world.h"
 
-class b2Body;
-
 namespace eng {
 
 class Rigidbody2D : public Component {
@@ -89,7 +87,6 @@ class Rigidbody2D : public Component {
  private:
   friend class PhysicsWorld;
   friend struct PhysicsWorld::Impl;
-  b2Body* LiveBody() const;  // the Box2D body, made now when missing
   void ApplyForce(Vec2 force, Vec2 worldPoint, bool atCenter, ForceMode2D mode);
 
   RigidbodyType2D m_bodyType = RigidbodyType2D::Dynamic;
@@ -103,9 +100,7 @@ class Rigidbody2D : public Component {
   Vec2 m_velocity;  // initial, and the last known while the body is gone
   float m_angularVelocity = 0;
 
-  PhysicsWorld* m_world = nullptr;
-  b2Body* m_body = nullptr;
-  int m_entry = -1;  // index of its body entry in the world
+  PhysicsHandle m_body;  // its body in the world, null while it has none
 };
 
 }  // namespace eng
