@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <string_view>
 
 #include "app/app.h"
 #include "base/game_settings.h"
@@ -112,9 +111,12 @@ int main(int argc, char** argv) {
   ::setenv("SDL_VIDEODRIVER", "dummy", 1);
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
   eng::log::SetConsole(false);
-  // TAVRIN_BENCH_ALL_STAGES=1 adds the undrawn frame of every stage, to find the heaviest.
-  if (const char* all = std::getenv("TAVRIN_BENCH_ALL_STAGES"); all && *all && std::string_view(all) != "0") {
+  // TAVRIN_BENCH_ALL_STAGES=1 adds the undrawn frame of every stage, to find the heaviest; a
+  // larger number times that many frames from the start of play, so that two builds time the
+  // very same frames (a stage changes as it plays: captives weaken, panels open).
+  if (const char* all = std::getenv("TAVRIN_BENCH_ALL_STAGES"); all && std::atoi(all) > 0) {
     auto* b = benchmark::RegisterBenchmark("BM_PlayFrameUndrawn", BM_PlayFrame)->Unit(benchmark::kMicrosecond);
+    if (const int frames = std::atoi(all); frames > 1) b->Iterations(frames);
     for (int stage = 1; stage <= tav::GameSettings::MAX_LEVEL; ++stage) b->Args({stage, 0, 0});
   }
   benchmark::Initialize(&argc, argv);
