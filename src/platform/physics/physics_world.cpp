@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/engine_detail.h"
 #include "platform/core/game_object.h"
 #include "platform/core/layers.h"
 #include "platform/core/log.h"
@@ -151,6 +152,11 @@ b2Body* Impl::BodyOf(const Rigidbody2D* rb) {
   return e ? e->body : nullptr;
 }
 
+bool Impl::Owns(const Component* c) const {
+  const GameObject* go = c->gameObject();
+  return go && EngineDetail::ResolveObject(engine, detail::IdOf(go)) == go;
+}
+
 Impl::ColliderRecord* Impl::RecordOf(const Collider2D* c) { return colliderSlots.Find(c->m_record); }
 Impl::JointRecord* Impl::RecordOf(const HingeJoint2D* j) { return jointSlots.Find(j->m_record); }
 
@@ -177,6 +183,7 @@ void Impl::RemoveEntry(PhysicsHandle h) {
 
 b2Body* Impl::EnsureBody(Rigidbody2D* rb) {
   if (b2Body* b = BodyOf(rb)) return b;
+  if (!Owns(rb)) return nullptr;  // another engine's: its own world answers for it
   ENG_FAIL_COND_V_MSG(world.IsLocked(), nullptr, "Rigidbody2D made while the physics world steps");
   GameObject* go = rb->gameObject();
   const Transform& t = go->transform();
@@ -342,7 +349,7 @@ void Impl::RefreshSweepLimit(BodyEntry& e) {
 // Colliders
 
 void Impl::RegisterCollider(Collider2D* c) {
-  if (RecordOf(c)) return;
+  if (RecordOf(c) || !Owns(c)) return;
   ColliderRecord r;
   r.collider = c;
   c->m_record = colliderSlots.Add(r);
@@ -559,7 +566,7 @@ void Impl::ForgetPairs(b2Fixture* f) {
 // Joints and constant forces
 
 void Impl::RegisterJoint(HingeJoint2D* j) {
-  if (RecordOf(j)) return;
+  if (RecordOf(j) || !Owns(j)) return;
   JointRecord r;
   r.hinge = j;
   j->m_record = jointSlots.Add(r);
@@ -629,7 +636,7 @@ void Impl::BuildJoint(HingeJoint2D* j) {
 bool Impl::Registered(const ConstantForce2D* f) const { return forceSlots.Find(f->m_record) != nullptr; }
 
 void Impl::AddConstantForce(ConstantForce2D* f) {
-  if (Registered(f)) return;
+  if (Registered(f) || !Owns(f)) return;
   f->m_record = forceSlots.Add(f);
   forces.push_back(f);
 }

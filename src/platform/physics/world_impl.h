@@ -114,6 +114,8 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter, b2DestructionLis
   [[nodiscard]] ColliderRecord* RecordOf(const Collider2D* c);
   [[nodiscard]] JointRecord* RecordOf(const HingeJoint2D* j);
   [[nodiscard]] bool Registered(const ConstantForce2D* f) const;
+  /// True for components of this world's engine: only those get Box2D objects here.
+  [[nodiscard]] bool Owns(const Component* c) const;
 
   // What Rigidbody2D and Collider2D read and change of their Box2D objects.
   struct BodyState {

@@ -39,7 +39,7 @@ Vec2 SpriteRenderer::size() const {
 
 Rect SpriteRenderer::localRect() const {
   const Picture* p = picture();
-  const Vec2 s = size();
+  const Vec2 s = m_size.x != 0 || m_size.y != 0 ? m_size : p ? p->size() / kPixelsPerUnit : Vec2{};
   const Vec2 pivot = p ? p->pivot() : Vec2{0.5f, 0.5f};
   // The art's pivot is measured from the top-left corner.
   return {-pivot.x * s.x, -(1 - pivot.y) * s.y, s.x, s.y};
@@ -58,7 +58,20 @@ void SpriteRenderer::Draw(Canvas& canvas, const Affine2& worldToPixels) {
   canvas.DrawPicture(d);
 }
 
-Rect SpriteRenderer::worldBounds() const { return BoundsOf(transform().localToWorld(), localRect()); }
+Rect SpriteRenderer::worldBounds() const {
+  // Asked for every sprite every frame by the visibility pass, and most sprites stand still.
+  const Affine2 m = transform().localToWorld();
+  const Rect local = localRect();
+  const Affine2& k = m_boundsMap;
+  if (!(m.a == k.a && m.b == k.b && m.c == k.c && m.d == k.d && m.tx == k.tx && m.ty == k.ty) ||
+      !(local == m_boundsLocal) || !m_boundsKnown) {
+    m_boundsMap = m;
+    m_boundsLocal = local;
+    m_bounds = BoundsOf(m, local);
+    m_boundsKnown = true;
+  }
+  return m_bounds;
+}
 
 void SpriteRenderer::Describe(nlohmann::json& out) const { out["sprite"] = m_sprite; }
 

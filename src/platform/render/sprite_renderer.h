@@ -55,6 +55,11 @@ class SpriteRenderer : public Renderer2D {
   SpriteDrawMode m_drawMode = SpriteDrawMode::Simple;
   mutable PictureRef m_picture;
   mutable std::string m_loaded;
+  // The last bounds worked out, and what they were worked out from.
+  mutable Affine2 m_boundsMap;
+  mutable Rect m_boundsLocal;
+  mutable Rect m_bounds;
+  mutable bool m_boundsKnown = false;
 };
 
 }  // namespace eng

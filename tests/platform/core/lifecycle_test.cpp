@@ -1,6 +1,7 @@
 // Order of the lifecycle callbacks within a frame, and what activation and destruction do.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -282,6 +283,31 @@ TEST(HandleTest, HandlesFromAnotherEngineNeverReachNewObjects) {
   eng::Engine second;
   for (int i = 0; i < 8; ++i) eng::GameObject::Create("new");  // reuses the same slots
   EXPECT_FALSE(stale.IsValid());
+}
+
+// Systems are looked up every frame by class and by interface; the answer is kept per type.
+class Ticker : public eng::EngineSystem {};
+class Shooter {
+ public:
+  virtual ~Shooter() = default;
+};
+class ShootingTicker : public eng::EngineSystem, public Shooter {};
+
+TEST(SystemLookupTest, FindsByClassAndInterfaceAndSeesSystemsAddedAfterAMiss) {
+  eng::Engine engine;
+  EXPECT_EQ(engine.GetSystem<Ticker>(), nullptr);
+  EXPECT_EQ(engine.GetSystem<Shooter>(), nullptr);
+  Ticker* ticker = engine.AddSystem(std::make_unique<Ticker>());
+  ShootingTicker* shooting = engine.AddSystem(std::make_unique<ShootingTicker>());
+  for (int i = 0; i < 2; ++i) {  // the first lookup searches, the second reads what it kept
+    EXPECT_EQ(engine.GetSystem<Ticker>(), ticker);
+    EXPECT_EQ(engine.GetSystem<ShootingTicker>(), shooting);
+    // Through the second base: the pointer must be adjusted to that base, not the system's.
+    EXPECT_EQ(engine.GetSystem<Shooter>(), static_cast<Shooter*>(shooting));
+  }
+  eng::Engine other;  // each engine keeps its own answers
+  EXPECT_EQ(other.GetSystem<Ticker>(), nullptr);
+  EXPECT_EQ(engine.GetSystem<Ticker>(), ticker);
 }
 
 }  // namespace

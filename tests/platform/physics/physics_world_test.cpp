@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,37 @@ TEST_F(PhysicsTest, ForceOverOneStepAndImpulse) {
     EXPECT_NEAR(rb->velocity().x, c.dv.x, 1e-4f);
     EXPECT_NEAR(rb->velocity().y, c.dv.y, 1e-4f);
   }
+}
+
+// A component reaches its body through the current world; another world's first body sits in
+// the same table slot, and must never answer for it.
+TEST_F(PhysicsTest, ABodyIsNeverReachedThroughAnotherWorld) {
+  Build(kFreeBody);
+  auto* ours = Body("Body");
+  ours->velocity({3, 0});
+  Steps(1);
+  {
+    eng::Engine other;
+    auto* otherWorld = other.AddSystem(std::make_unique<eng::PhysicsWorld>(other));
+    other.CreateScene("Other");
+    auto* go = eng::GameObject::Create("Theirs");
+    auto* theirs = go->AddComponent<eng::Rigidbody2D>();
+    go->AddComponent<eng::BoxCollider2D>();
+    theirs->gravityScale(0);
+    theirs->velocity({0, 7});
+    otherWorld->OnFixedStep(0.02f);
+    EXPECT_NEAR(ours->velocity().x, 3, 1e-4f);  // its last known velocity, not theirs
+    EXPECT_NEAR(ours->velocity().y, 0, 1e-4f);
+    ours->AddForce({0, 1000}, eng::ForceMode2D::Impulse);
+    ours->Sleep();
+    otherWorld->OnFixedStep(0.02f);
+    EXPECT_NEAR(theirs->velocity().y, 7, 1e-4f);
+    EXPECT_FALSE(theirs->IsSleeping());
+  }
+  Steps(1);  // back in its own world, untouched by what was asked meanwhile
+  EXPECT_NEAR(ours->velocity().x, 3, 1e-4f);
+  EXPECT_NEAR(ours->velocity().y, 0, 1e-4f);
+  EXPECT_FALSE(ours->IsSleeping());
 }
 
 TEST_F(PhysicsTest, ConstantForcePushesEveryStep) {
