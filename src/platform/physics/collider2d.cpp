@@ -58,7 +58,7 @@ void Collider2D::bounciness(float b) {
 }
 
 Rigidbody2D* Collider2D::attachedRigidbody() const {
-  if (auto* w = PhysicsWorld::CurrentImpl(); w && w->HasFixture(this)) return w->AttachedBody(this);
+  if (auto* w = PhysicsWorld::CurrentImpl()) return w->Attached(this);
   return gameObject() ? gameObject()->GetComponentInParent<Rigidbody2D>() : nullptr;
 }
 

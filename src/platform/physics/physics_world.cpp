@@ -430,7 +430,10 @@ bool Impl::HasFixture(const Collider2D* c) {
   return r && r->fixture;
 }
 
-Rigidbody2D* Impl::AttachedBody(const Collider2D* c) { return RigidbodyOf(RecordOf(c)->fixture->GetBody()); }
+Rigidbody2D* Impl::Attached(const Collider2D* c) {
+  if (const ColliderRecord* r = RecordOf(c); r && r->fixture) return RigidbodyOf(r->fixture->GetBody());
+  return c->gameObject() ? c->gameObject()->GetComponentInParent<Rigidbody2D>() : nullptr;
+}
 
 Rect Impl::FixtureBounds(const Collider2D* c) {
   const b2Fixture* f = RecordOf(c)->fixture;
@@ -906,11 +909,12 @@ void Impl::SayGoodbye(b2Fixture* fixture) {
 
 namespace {
 
+// `rb`: the body `self` belongs to, as it stands now.
 template <class Hook>
-void SendTo(Collider2D* self, Collider2D* other, Hook hook) {
+void SendTo(Collider2D* self, Rigidbody2D* rb, Collider2D* other, Hook hook) {
   const Ref<Collider2D> selfRef(self), otherRef(other);
   GameObject* targets[2] = {self->gameObject(), nullptr};
-  if (Rigidbody2D* rb = self->attachedRigidbody(); rb && rb->gameObject() != targets[0]) targets[1] = rb->gameObject();
+  if (rb && rb->gameObject() != targets[0]) targets[1] = rb->gameObject();
   for (GameObject* go : targets) {
     if (!go) continue;
     const ObjectRef ref(go);
@@ -933,18 +937,23 @@ void Impl::Deliver() {
     if (!Alive(a) || !Alive(b)) continue;
     switch (ev.kind) {
       case Kind::TriggerEnter:
-        SendTo(a, b, [b](Component* c) { c->OnTriggerEnter2D(b); });
-        if (Alive(ev.a.Get()) && Alive(ev.b.Get())) SendTo(b, a, [a](Component* c) { c->OnTriggerEnter2D(a); });
+        SendTo(a, Attached(a), b, [b](Component* c) { c->OnTriggerEnter2D(b); });
+        if (Alive(ev.a.Get()) && Alive(ev.b.Get()))
+          SendTo(b, Attached(b), a, [a](Component* c) { c->OnTriggerEnter2D(a); });
         break;
       case Kind::TriggerExit:
-        SendTo(a, b, [b](Component* c) { c->OnTriggerExit2D(b); });
-        if (Alive(ev.a.Get()) && Alive(ev.b.Get())) SendTo(b, a, [a](Component* c) { c->OnTriggerExit2D(a); });
+        SendTo(a, Attached(a), b, [b](Component* c) { c->OnTriggerExit2D(b); });
+        if (Alive(ev.a.Get()) && Alive(ev.b.Get()))
+          SendTo(b, Attached(b), a, [a](Component* c) { c->OnTriggerExit2D(a); });
         break;
       case Kind::CollisionEnter: {
-        Collision2D ca{b, a, b->attachedRigidbody(), a->attachedRigidbody(), ev.relVel, ev.point, -ev.normal};
-        Collision2D cb{a, b, a->attachedRigidbody(), b->attachedRigidbody(), -ev.relVel, ev.point, ev.normal};
-        SendTo(a, b, [&ca](Component* c) { c->OnCollisionEnter2D(ca); });
-        if (Alive(ev.a.Get()) && Alive(ev.b.Get())) SendTo(b, a, [&cb](Component* c) { c->OnCollisionEnter2D(cb); });
+        Rigidbody2D* ra = Attached(a);
+        Rigidbody2D* rb = Attached(b);
+        Collision2D ca{b, a, rb, ra, ev.relVel, ev.point, -ev.normal};
+        Collision2D cb{a, b, ra, rb, -ev.relVel, ev.point, ev.normal};
+        SendTo(a, ra, b, [&ca](Component* c) { c->OnCollisionEnter2D(ca); });
+        if (Alive(ev.a.Get()) && Alive(ev.b.Get()))
+          SendTo(b, Attached(b), a, [&cb](Component* c) { c->OnCollisionEnter2D(cb); });
         break;
       }
     }

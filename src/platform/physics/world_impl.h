@@ -134,7 +134,8 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter, b2DestructionLis
   void SetAwake(Rigidbody2D* rb, bool awake);
   void ApplyMaterial(Collider2D* c);
   [[nodiscard]] bool HasFixture(const Collider2D* c);
-  [[nodiscard]] Rigidbody2D* AttachedBody(const Collider2D* c);  // of its fixture's body
+  /// The body of its fixture, else the nearest Rigidbody2D up its chain.
+  [[nodiscard]] Rigidbody2D* Attached(const Collider2D* c);
   [[nodiscard]] Rect FixtureBounds(const Collider2D* c);
   [[nodiscard]] bool FixtureContains(const Collider2D* c, Vec2 worldPoint);
 
