@@ -452,6 +452,28 @@ void Canvas::PreTint(const Picture& p, int w, int h, int flip, CachedTexture*& t
     }
 }
 
+bool Canvas::FlatFill(const Picture& p, const PictureDraw& d, int w, int h) {
+  // Only where a texture would outgrow the screen is the art asked whether it is flat: the
+  // soil under the ground is one colour stretched over several screens.
+  if (int64_t{w} * h <= int64_t{m_width} * m_height || d.fillX < 1) return false;
+  if (Argb(d.tint) != 0xFFFFFFFFu) return false;
+  const std::optional<uint32_t> argb = p.uniformColor();
+  if (!argb) return false;
+  const Affine2& m = d.toPixels;
+  const Vec2 tl = m.Apply({d.rect.x, d.rect.yMax()}), br = m.Apply({d.rect.xMax(), d.rect.y});
+  const int x0 = Round(std::min(tl.x, br.x)), x1 = Round(std::max(tl.x, br.x));
+  const int y0 = Round(std::min(tl.y, br.y)), y1 = Round(std::max(tl.y, br.y));
+  Op op;
+  op.kind = Op::Kind::Fill;
+  op.blend = false;
+  op.r = static_cast<uint8_t>(*argb >> 16);
+  op.g = static_cast<uint8_t>(*argb >> 8);
+  op.b = static_cast<uint8_t>(*argb);
+  op.dst = {x0, y0, x1 - x0, y1 - y0};
+  Record(op, {x0, y0, x1, y1});
+  return true;
+}
+
 void Canvas::DrawPicture(const PictureDraw& d) {
   if (!d.picture || d.rect.width == 0 || d.rect.height == 0 || d.fillX <= 0) return;
   const Picture& p = *d.picture;
@@ -514,6 +536,7 @@ void Canvas::DrawPicture(const PictureDraw& d) {
   }
   exactW = std::max(1, exactW);
   exactH = std::max(1, exactH);
+  if (aligned && FlatFill(p, d, exactW, exactH)) return;
   int tw = exactW, th = exactH;
   if (Animating(p.id(), exactW, exactH)) {
     tw = Bucket(std::fabs(d.rect.width) * px.x);
