@@ -21,6 +21,8 @@ constexpr uint64_t kSettleFrames = 8;
 // colour that drifts (a health bar's) would make a copy at every step.
 constexpr uint64_t kSteadyTintFrames = 30;
 constexpr int kPreTintArea = 128 * 128;
+// Milliseconds of new text a window's frame renders before it leaves the rest to the next.
+constexpr double kTextBudgetMs = 6;
 
 // Size steps of a quarter octave, for pictures whose drawn size keeps changing.
 int Bucket(float pixels) {
@@ -249,6 +251,7 @@ void Canvas::BeginFrame(int width, int height) {
   m_height = height;
   ++m_frame;
   m_incomplete = false;
+  m_textMs = 0;
   m_ops.clear();
   m_vertexData.clear();
   m_owner = 0;
@@ -570,6 +573,13 @@ void Canvas::DrawText(const TextDraw& d) {
   if (scale <= 0) return;
   CachedText& c = m_texts[d.owner];
   if (c.text != *d.text || !(c.style == *d.style) || std::fabs(c.scale - scale) > 1e-3f || !c.white) {
+    // In a window, a scene's worth of new labels is spread over frames as its pictures are:
+    // past the budget the frame is left unfinished and the rest is rendered in the next.
+    if (m_jobs && m_textMs >= kTextBudgetMs) {
+      m_incomplete = true;
+      return;
+    }
+    const uint64_t started = SDL_GetPerformanceCounter();
     Drop(c.fill);
     Drop(c.outline);
     if (c.white) SDL_FreeSurface(c.white);
@@ -581,6 +591,8 @@ void Canvas::DrawText(const TextDraw& d) {
     c.style = *d.style;
     c.scale = scale;
     ++m_textRasters;
+    m_textMs += static_cast<double>(SDL_GetPerformanceCounter() - started) * 1000.0 /
+                static_cast<double>(SDL_GetPerformanceFrequency());
   }
   if (!c.white) return;
   c.fill.lastUsed = m_frame;

@@ -162,6 +162,7 @@ class Canvas {
   std::unique_ptr<RasterJobs> m_jobs;
   std::set<PictureKey> m_failed;  // rasterised in the background without a result
   bool m_incomplete = false;
+  double m_textMs = 0;  // spent rendering new text this frame
   std::map<uint64_t, SizeHistory> m_sizes;
   std::map<uint64_t, SizeHistory> m_tints;  // w holds the colour
   std::map<uint64_t, CachedText> m_texts;
