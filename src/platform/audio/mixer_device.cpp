@@ -27,10 +27,12 @@ int MixerVolume(float gain) { return static_cast<int>(std::lround(std::clamp(gai
 // server clients, MP3, FLAC, Opus, tracker modules ...), several megabytes resident, while the
 // game plays only its own WAV clips. It is loaded when a sound device has opened, so a run
 // without one never maps it. The browser build links it in.
-#define TAVRIN_MIXER_CALLS(X)                                                                              \
-  X(OpenAudio) X(CloseAudio) X(AllocateChannels) X(HaltChannel) X(HaltMusic) X(FreeChunk) X(FreeMusic) \
-  X(LoadWAV) X(LoadMUS) X(PlayMusic) X(VolumeMusic) X(Volume) X(PlayChannel) X(PauseMusic) X(ResumeMusic) \
-  X(Pause) X(Resume) X(PlayingMusic) X(Playing)
+// clang-format off
+#define TAVRIN_MIXER_CALLS(X)                                                                  \
+  X(OpenAudio) X(CloseAudio) X(AllocateChannels) X(HaltChannel) X(HaltMusic) X(FreeChunk)     \
+  X(FreeMusic) X(LoadWAV) X(LoadMUS) X(PlayMusic) X(VolumeMusic) X(Volume) X(PlayChannel)     \
+  X(PauseMusic) X(ResumeMusic) X(Pause) X(Resume) X(PlayingMusic) X(Playing)
+// clang-format on
 
 struct MixerCalls {
 #define TAVRIN_MIXER_FIELD(name) decltype(&::Mix_##name) name = nullptr;
@@ -59,11 +61,11 @@ bool LoadMixer(std::string* why) {
       return;
     }
     MixerCalls calls;
-#define TAVRIN_MIXER_BIND(name)                                                                    \
-  calls.name = reinterpret_cast<decltype(calls.name)>(SDL_LoadFunction(lib, "Mix_" #name));       \
-  if (!calls.name) {                                                                               \
-    failure = "SDL_mixer has no Mix_" #name " (a version older than 2.6?)";                        \
-    return;                                                                                        \
+#define TAVRIN_MIXER_BIND(name)                                                             \
+  calls.name = reinterpret_cast<decltype(calls.name)>(SDL_LoadFunction(lib, "Mix_" #name)); \
+  if (!calls.name) {                                                                        \
+    failure = "SDL_mixer has no Mix_" #name " (a version older than 2.6?)";                 \
+    return;                                                                                 \
   }
     TAVRIN_MIXER_CALLS(TAVRIN_MIXER_BIND)
 #undef TAVRIN_MIXER_BIND
