@@ -574,8 +574,9 @@ void Canvas::DrawText(const TextDraw& d) {
   CachedText& c = m_texts[d.owner];
   if (c.text != *d.text || !(c.style == *d.style) || std::fabs(c.scale - scale) > 1e-3f || !c.white) {
     // In a window, a scene's worth of new labels is spread over frames as its pictures are:
-    // past the budget the frame is left unfinished and the rest is rendered in the next.
-    if (m_jobs && m_textMs >= kTextBudgetMs) {
+    // past the budget the frame is left unfinished and the rest is rendered in the next. Only
+    // labels never drawn wait; one whose text changes every frame (a timer) would wait forever.
+    if (m_jobs && !c.white && m_textMs >= kTextBudgetMs) {
       m_incomplete = true;
       return;
     }

@@ -343,7 +343,7 @@ TEST(RenderCanvas, FlatArtLargerThanTheScreenIsFilledWithItsColour) {
   SDL_FreeSurface(surface);
 }
 
-// In a window a frame renders new text only for a few milliseconds and is left incomplete
+// In a window a frame renders new labels only for a few milliseconds and is left incomplete
 // past that; later frames render the rest, and the finished picture is the one a canvas that
 // renders everything at once draws.
 TEST(RenderCanvas, NewTextBeyondTheFramesBudgetWaitsForTheNextFrame) {
@@ -394,6 +394,10 @@ TEST(RenderCanvas, NewTextBeyondTheFramesBudgetWaitsForTheNextFrame) {
   headless.Play(nullptr);
   EXPECT_EQ(std::memcmp(spread.surface->pixels, whole.surface->pixels, static_cast<size_t>(whole.surface->pitch) * 200),
             0);
+  // Labels already shown never wait: one changing every frame would keep the frame unfinished.
+  for (std::string& t : texts) t += "!";
+  EXPECT_TRUE(frame(windowed)) << "a changed label waited for a later frame";
+  EXPECT_EQ(windowed.textRasterCount(), static_cast<uint64_t>(2 * kLabels));
 }
 
 // Fontconfig's set-up may be started ahead on a thread, or not at all, and may be released and
