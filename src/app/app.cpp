@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <random>
@@ -26,6 +27,7 @@
 #include "platform/core/scene.h"
 #include "platform/core/screen.h"
 #include "platform/core/system_registry.h"
+#include "platform/render/font_lookup.h"
 #include "platform/services/services.h"
 #include "promo/service_settings.h"
 
@@ -40,6 +42,13 @@ bool ParseNumber(std::string_view s, T& out) {
 }
 
 double Round4(double v) { return std::round(v * 10000.0) / 10000.0; }
+
+// Milliseconds this thread has run on the CPU.
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 constexpr float kMaxScriptPixel = 100000.0f;
 constexpr size_t kMaxScriptBytes = 8u << 20;
@@ -247,6 +256,8 @@ Runtime::Runtime(const Options& options) : m_options(options) {
   std::filesystem::create_directories(eng::Paths::DataDir(), ec);
   eng::log::OpenFile(eng::Paths::DataDir() / "logs" / "tavrin.log");
   eng::Screen::SetSize(options.width, options.height);
+  // Meanwhile the window opens and the first scene is built: fontconfig is ready by the first text.
+  eng::PrepareFontLookup();
   eng::EngineConfig cfg;
   cfg.headless = options.headless;
   cfg.seed = RunSeed(options);
@@ -510,15 +521,18 @@ int Main(int argc, char** argv) {
     return 1;
   }
   // The longest frame of the run, in wall-clock time, logged at the end: a stall (a picture
-  // rasterised, a clip made, a stage built) shows there.
-  double longest = 0;
+  // rasterised, a clip made, a stage built) shows there. Its time on the CPU tells work from
+  // waiting (a disk that is slow to sync, a busy machine).
+  double longest = 0, longestCpu = 0;
   uint64_t longestAt = 0;
   while (!engine.quitRequested()) {
     const auto before = std::chrono::steady_clock::now();
+    const double cpuBefore = ThreadCpuMs();
     rt.Frame();
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
     if (ms > longest) {
       longest = ms;
+      longestCpu = ThreadCpuMs() - cpuBefore;
       longestAt = engine.time().frameCount;
     }
     if (rt.startSceneFailed()) {
@@ -530,7 +544,8 @@ int Main(int argc, char** argv) {
     if (options->seconds && engine.time().time + 1e-9 >= *options->seconds) break;
   }
 
-  eng::log::info("> longest frame: {:.1f} ms (frame {} of {})", longest, longestAt, engine.time().frameCount);
+  eng::log::info("> longest frame: {:.1f} ms (frame {} of {}, {:.1f} ms of it on the CPU)", longest, longestAt,
+                 engine.time().frameCount, longestCpu);
   int status = 0;
   if (!options->dumpFile.empty()) {
     if (!eng::WriteFileAtomic(options->dumpFile, rt.DumpJson() + "\n")) {

@@ -21,6 +21,8 @@ constexpr uint64_t kSettleFrames = 8;
 // colour that drifts (a health bar's) would make a copy at every step.
 constexpr uint64_t kSteadyTintFrames = 30;
 constexpr int kPreTintArea = 128 * 128;
+// Milliseconds of new text a window's frame renders before it leaves the rest to the next.
+constexpr double kTextBudgetMs = 6;
 
 // Size steps of a quarter octave, for pictures whose drawn size keeps changing.
 int Bucket(float pixels) {
@@ -249,6 +251,7 @@ void Canvas::BeginFrame(int width, int height) {
   m_height = height;
   ++m_frame;
   m_incomplete = false;
+  m_textMs = 0;
   m_ops.clear();
   m_vertexData.clear();
   m_owner = 0;
@@ -452,6 +455,28 @@ void Canvas::PreTint(const Picture& p, int w, int h, int flip, CachedTexture*& t
     }
 }
 
+bool Canvas::FlatFill(const Picture& p, const PictureDraw& d, int w, int h) {
+  // Only where a texture would outgrow the screen is the art asked whether it is flat: the
+  // soil under the ground is one colour stretched over several screens.
+  if (int64_t{w} * h <= int64_t{m_width} * m_height || d.fillX < 1) return false;
+  if (Argb(d.tint) != 0xFFFFFFFFu) return false;
+  const std::optional<uint32_t> argb = p.uniformColor();
+  if (!argb) return false;
+  const Affine2& m = d.toPixels;
+  const Vec2 tl = m.Apply({d.rect.x, d.rect.yMax()}), br = m.Apply({d.rect.xMax(), d.rect.y});
+  const int x0 = Round(std::min(tl.x, br.x)), x1 = Round(std::max(tl.x, br.x));
+  const int y0 = Round(std::min(tl.y, br.y)), y1 = Round(std::max(tl.y, br.y));
+  Op op;
+  op.kind = Op::Kind::Fill;
+  op.blend = false;
+  op.r = static_cast<uint8_t>(*argb >> 16);
+  op.g = static_cast<uint8_t>(*argb >> 8);
+  op.b = static_cast<uint8_t>(*argb);
+  op.dst = {x0, y0, x1 - x0, y1 - y0};
+  Record(op, {x0, y0, x1, y1});
+  return true;
+}
+
 void Canvas::DrawPicture(const PictureDraw& d) {
   if (!d.picture || d.rect.width == 0 || d.rect.height == 0 || d.fillX <= 0) return;
   const Picture& p = *d.picture;
@@ -514,6 +539,7 @@ void Canvas::DrawPicture(const PictureDraw& d) {
   }
   exactW = std::max(1, exactW);
   exactH = std::max(1, exactH);
+  if (aligned && FlatFill(p, d, exactW, exactH)) return;
   int tw = exactW, th = exactH;
   if (Animating(p.id(), exactW, exactH)) {
     tw = Bucket(std::fabs(d.rect.width) * px.x);
@@ -547,6 +573,14 @@ void Canvas::DrawText(const TextDraw& d) {
   if (scale <= 0) return;
   CachedText& c = m_texts[d.owner];
   if (c.text != *d.text || !(c.style == *d.style) || std::fabs(c.scale - scale) > 1e-3f || !c.white) {
+    // In a window, a scene's worth of new labels is spread over frames as its pictures are:
+    // past the budget the frame is left unfinished and the rest is rendered in the next. Only
+    // labels never drawn wait; one whose text changes every frame (a timer) would wait forever.
+    if (m_jobs && !c.white && m_textMs >= kTextBudgetMs) {
+      m_incomplete = true;
+      return;
+    }
+    const uint64_t started = SDL_GetPerformanceCounter();
     Drop(c.fill);
     Drop(c.outline);
     if (c.white) SDL_FreeSurface(c.white);
@@ -558,6 +592,8 @@ void Canvas::DrawText(const TextDraw& d) {
     c.style = *d.style;
     c.scale = scale;
     ++m_textRasters;
+    m_textMs += static_cast<double>(SDL_GetPerformanceCounter() - started) * 1000.0 /
+                static_cast<double>(SDL_GetPerformanceFrequency());
   }
   if (!c.white) return;
   c.fill.lastUsed = m_frame;

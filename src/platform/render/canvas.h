@@ -133,6 +133,9 @@ class Canvas {
   CachedTexture* TintedTexture(const Picture& p, int w, int h, int flip, uint32_t rgb);
   /// The colour a picture is drawn with, less its alpha, once it has stayed the same a while.
   [[nodiscard]] std::optional<uint32_t> SteadyTint(uint64_t pictureId, Color tint);
+  // A flat opaque picture drawn larger than the screen becomes a filled rectangle (the same
+  // pixels, without a texture of one colour); false when it is not one.
+  bool FlatFill(const Picture& p, const PictureDraw& d, int w, int h);
   void PreTint(const Picture& p, int w, int h, int flip, CachedTexture*& t, Color& tint);
   void Blit(const CachedTexture& tex, Rect src, const Affine2& m, Rect dst, Color tint, bool exactSize);
   void MakeTexture(SDL_Surface* s, CachedTexture& out, bool keepSurface);
@@ -159,6 +162,7 @@ class Canvas {
   std::unique_ptr<RasterJobs> m_jobs;
   std::set<PictureKey> m_failed;  // rasterised in the background without a result
   bool m_incomplete = false;
+  double m_textMs = 0;  // spent rendering new text this frame
   std::map<uint64_t, SizeHistory> m_sizes;
   std::map<uint64_t, SizeHistory> m_tints;  // w holds the colour
   std::map<uint64_t, CachedText> m_texts;

@@ -12,6 +12,8 @@ std::string FindFontFile(std::string_view family) {
   return std::filesystem::is_regular_file(file, ec) ? file.string() : std::string();
 }
 
+void PrepareFontLookup() {}
+
 void ReleaseFontLookup() {}
 
 }  // namespace eng

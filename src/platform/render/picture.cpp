@@ -6,8 +6,10 @@
 #include <librsvg/rsvg.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -267,10 +269,14 @@ PictureRef Picture::Find(std::string_view name) {
 }
 
 SDL_Surface* Picture::Rasterise(int w, int h) const {
-  w = std::clamp(w, 1, kMaxSide);
-  h = std::clamp(h, 1, kMaxSide);
   const std::lock_guard lock(m_rasterLock);
   m_rasterisedOnce.store(true, std::memory_order_relaxed);
+  return Draw(w, h);
+}
+
+SDL_Surface* Picture::Draw(int w, int h) const {
+  w = std::clamp(w, 1, kMaxSide);
+  h = std::clamp(h, 1, kMaxSide);
   if (m_bitmap) {
     SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!out) return nullptr;
@@ -286,7 +292,19 @@ SDL_Surface* Picture::Rasterise(int w, int h) const {
 #if defined(__EMSCRIPTEN__)
   return nullptr;
 #else
-  cairo_surface_t* cs = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  // Cairo draws straight into the surface's pixels: its ARGB32 is SDL's ARGB8888 (both a
+  // native 32-bit word), so no second picture-sized buffer is held while many are made.
+  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!out) return nullptr;
+  cairo_surface_t* cs = cairo_image_surface_create_for_data(static_cast<unsigned char*>(out->pixels),
+                                                            CAIRO_FORMAT_ARGB32, w, h, out->pitch);
+  if (cairo_surface_status(cs) != CAIRO_STATUS_SUCCESS) {
+    log::warn("# picture \"{}\" could not be drawn at {} x {}: {}", m_name, w, h,
+              cairo_status_to_string(cairo_surface_status(cs)));
+    cairo_surface_destroy(cs);
+    SDL_FreeSurface(out);
+    return nullptr;
+  }
   cairo_t* cr = cairo_create(cs);
   cairo_scale(cr, w / static_cast<double>(m_size.x), h / static_cast<double>(m_size.y));
   const RsvgRectangle viewport{0, 0, m_size.x, m_size.y};
@@ -298,17 +316,35 @@ SDL_Surface* Picture::Rasterise(int w, int h) const {
   }
   cairo_destroy(cr);
   cairo_surface_flush(cs);
-  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (out) {
-    const auto* src = cairo_image_surface_get_data(cs);
-    const int stride = cairo_image_surface_get_stride(cs);
-    for (int y = 0; y < h; ++y)
-      std::memcpy(static_cast<uint8_t*>(out->pixels) + y * out->pitch, src + y * stride, static_cast<size_t>(w) * 4);
-    Unpremultiply(out);
-  }
   cairo_surface_destroy(cs);
+  Unpremultiply(out);
   return out;
 #endif
+}
+
+std::optional<uint32_t> Picture::uniformColor() const {
+  std::call_once(m_uniformOnce, [this] {
+    constexpr float kMaxCheckSide = 256;
+    const int w = static_cast<int>(std::ceil(std::clamp(m_size.x, 1.0f, kMaxCheckSide)));
+    const int h = static_cast<int>(std::ceil(std::clamp(m_size.y, 1.0f, kMaxCheckSide)));
+    // Not counted as a first rasterisation: that one still goes to the canvas's workers.
+    SDL_Surface* s = nullptr;
+    {
+      const std::lock_guard lock(m_rasterLock);
+      s = Draw(w, h);
+    }
+    if (!s) return;
+    const uint32_t first = *static_cast<const uint32_t*>(s->pixels);
+    bool same = (first >> 24) == 255;
+    const auto* row = static_cast<const uint8_t*>(s->pixels);
+    for (int y = 0; y < s->h && same; ++y, row += s->pitch) {
+      const auto* p = reinterpret_cast<const uint32_t*>(row);
+      for (int x = 0; x < s->w && same; ++x) same = p[x] == first;
+    }
+    SDL_FreeSurface(s);
+    if (same) m_uniform = first;
+  });
+  return m_uniform;
 }
 
 bool WritePictureFile(const Picture& picture, const std::filesystem::path& file, int w, int h, std::string* error) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,9 @@ class Picture : public std::enable_shared_from_this<Picture> {
   /// a bitmap is scaled). The caller owns the surface; null on failure.
   /// Safe from any thread (one rasterisation of a picture at a time).
   [[nodiscard]] SDL_Surface* Rasterise(int w, int h) const;
+  /// The colour (ARGB8888) of every pixel when the art is one flat opaque colour, found once
+  /// from a raster at its art size (at most 256 pixels a side); nullopt for any other art.
+  [[nodiscard]] std::optional<uint32_t> uniformColor() const;
   /// Whether this picture was rasterised at any size in this process.
   [[nodiscard]] bool rasterisedOnce() const { return m_rasterisedOnce.load(std::memory_order_relaxed); }
 
@@ -54,6 +58,7 @@ class Picture : public std::enable_shared_from_this<Picture> {
   Picture() = default;
   static std::shared_ptr<Picture> FromSvg(const std::filesystem::path& file, std::string* error);
   static std::shared_ptr<Picture> FromBitmap(const std::filesystem::path& file, std::string* error);
+  SDL_Surface* Draw(int w, int h) const;  // Rasterise without the lock
 
   std::string m_name;
   Vec2 m_size{};
@@ -64,6 +69,8 @@ class Picture : public std::enable_shared_from_this<Picture> {
   uint64_t m_id = 0;
   mutable std::mutex m_rasterLock;  // the vector handle is not safe to draw from two threads
   mutable std::atomic<bool> m_rasterisedOnce{false};
+  mutable std::once_flag m_uniformOnce;
+  mutable std::optional<uint32_t> m_uniform;
 };
 
 using PictureRef = std::shared_ptr<const Picture>;

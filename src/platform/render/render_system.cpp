@@ -95,6 +95,8 @@ RenderSystem::RenderSystem(Engine& engine) : m_engine(engine) {
   if (!m_window->software()) {
     m_canvas = std::make_unique<Canvas>(m_window->renderer());
     m_canvas->RasteriseInBackground(true);
+  } else {
+    EnsureTarget();  // made with the window, not in the first frame, which has enough to do
   }
   Window* w = m_window.get();
   engine.onResolutionRequest = [w](int width, int height, bool full) { w->Resize(width, height, full); };

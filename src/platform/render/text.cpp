@@ -95,6 +95,15 @@ std::vector<Run> Runs(std::string_view line, TTF_Font* main, TTF_Font* fallback)
   return runs;
 }
 
+bool ProvidesAll(TTF_Font* font, std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const uint32_t cp = NextCodePoint(text, i);
+    if (cp != '\n' && !TTF_GlyphIsProvided32(font, cp)) return false;
+  }
+  return true;
+}
+
 std::vector<std::string_view> Lines(std::string_view text) {
   std::vector<std::string_view> lines;
   size_t start = 0;
@@ -127,11 +136,14 @@ bool MakeLayout(std::string_view text, const TextStyle& style, float scale, Layo
   const int px = std::max(1, static_cast<int>(std::lround(style.size * scale)));
   l.main = OpenFont(style.font, px, 0);
   if (!l.main) return false;
-  l.fallback = OpenFont(FallbackFamily(style.font), px, 0);
+  // The fallback face is opened only for text the main one cannot show: a face costs a few
+  // hundred kilobytes at every size, and most texts never need it.
+  const bool needsFallback = !ProvidesAll(l.main, text);
+  if (needsFallback) l.fallback = OpenFont(FallbackFamily(style.font), px, 0);
   l.outline = style.outline > 0 ? std::max(1, static_cast<int>(std::lround(style.outline * scale))) : 0;
   if (l.outline) {
     l.mainOutline = OpenFont(style.font, px, l.outline);
-    l.fallbackOutline = OpenFont(FallbackFamily(style.font), px, l.outline);
+    if (needsFallback) l.fallbackOutline = OpenFont(FallbackFamily(style.font), px, l.outline);
   }
   l.lineSkip = TTF_FontLineSkip(l.main);
   l.spacing = static_cast<int>(std::lround(style.lineSpacing * scale));

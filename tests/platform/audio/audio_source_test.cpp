@@ -286,7 +286,9 @@ TEST(AudioMixer, PlaysLoopsAndStopsOnTheDevice) {
   engine.CreateScene("Mixer");
   auto* audio = engine.AddSystem(std::make_unique<AudioSystem>(engine));
   audio->WaitForDevice();
-  if (audio->silent()) GTEST_SKIP() << "no sound device here";
+  // SDL's dummy driver always opens, so silence here means the mixer library, loaded once a
+  // device opens, could not be loaded or lacks a call.
+  ASSERT_FALSE(audio->silent()) << "the dummy sound device did not open through the mixer";
 
   const auto loop = AudioClip::Load("ENV_WIND_LOOP");
   std::vector<AudioSystem::Voice> voices;

@@ -4,13 +4,17 @@
 
 #include <chrono>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/core/component_registry.h"
 #include "platform/core/engine.h"
 #include "platform/core/screen.h"
 #include "platform/render/camera.h"
 #include "platform/render/canvas.h"
+#include "platform/render/font_lookup.h"
 #include "platform/render/picture.h"
 #include "platform/render/render_system.h"
 #include "platform/render/sprite_renderer.h"
@@ -289,6 +293,125 @@ TEST(RenderCanvas, ASteadyTintIsMultipliedInOnceAndLooksTheSame) {
   EXPECT_EQ(std::memcmp(tintedWhileDrawn.data(), surface->pixels, tintedWhileDrawn.size()), 0);
   SDL_DestroyRenderer(renderer);
   SDL_FreeSurface(surface);
+}
+
+// Flat art drawn larger than the screen (the soil under the ground) becomes a fill with the
+// same pixels as its copy, and keeps no texture; art that is not flat keeps its texture.
+TEST(RenderCanvas, FlatArtLargerThanTheScreenIsFilledWithItsColour) {
+  eng::Engine engine;
+  const auto soil = eng::Picture::Find("stage/ground_fill");
+  const auto sky = eng::Picture::Find("stage/sky_background");
+  ASSERT_TRUE(soil && sky);
+  ASSERT_EQ(soil->uniformColor(), std::optional<uint32_t>(0xFF8E5A2Bu));
+  EXPECT_FALSE(sky->uniformColor());
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 100, 60, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  ASSERT_TRUE(renderer);
+  struct Case {
+    const eng::Picture* picture;
+    eng::Rect rect;  // pixels, y up from the bottom edge
+    size_t textures;
+  } cases[] = {
+      {soil.get(), {-50, -40, 300, 200}, 0},  // three screens of soil: a fill
+      {soil.get(), {10, 10, 40, 30}, 1},      // smaller than the screen: copied as before
+      {sky.get(), {-50, -40, 300, 200}, 1},   // not flat: copied however large
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.picture->name() + " " + std::to_string(c.rect.width));
+    eng::Canvas canvas(renderer);
+    canvas.BeginFrame(100, 60);
+    canvas.Clear(eng::Color::black);
+    eng::Canvas::PictureDraw d;
+    d.picture = c.picture;
+    d.toPixels.d = -1;
+    d.toPixels.ty = 60;
+    d.rect = c.rect;
+    canvas.DrawPicture(d);
+    (void)canvas.TakeDamage();
+    canvas.Play(nullptr);
+    EXPECT_EQ(canvas.cachedTextures(), c.textures);
+    if (c.picture != soil.get()) continue;
+    // Inside the drawn rectangle the soil's colour, outside it the clear's black.
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 100; ++x) {
+        const bool inside = x >= c.rect.x && x < c.rect.xMax() && 60 - y > c.rect.y && 60 - y <= c.rect.yMax();
+        const uint32_t px = static_cast<const uint32_t*>(surface->pixels)[y * surface->pitch / 4 + x];
+        ASSERT_EQ(px, inside ? 0xFF8E5A2Bu : 0xFF000000u) << x << ", " << y;
+      }
+  }
+  SDL_DestroyRenderer(renderer);
+  SDL_FreeSurface(surface);
+}
+
+// In a window a frame renders new labels only for a few milliseconds and is left incomplete
+// past that; later frames render the rest, and the finished picture is the one a canvas that
+// renders everything at once draws.
+TEST(RenderCanvas, NewTextBeyondTheFramesBudgetWaitsForTheNextFrame) {
+  eng::Engine engine;
+  constexpr int kLabels = 240;
+  std::vector<std::string> texts;
+  for (int i = 0; i < kLabels; ++i) texts.push_back("Stage " + std::to_string(i) + " of the bow");
+  eng::TextStyle style;
+  style.size = 40;
+  style.outline = 3;
+  struct Target {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 320, 200, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    ~Target() {
+      SDL_DestroyRenderer(renderer);
+      SDL_FreeSurface(surface);
+    }
+  };
+  const auto frame = [&](eng::Canvas& c) {
+    c.BeginFrame(320, 200);
+    c.Clear(eng::Color::black);
+    for (int i = 0; i < kLabels; ++i) {
+      eng::Canvas::TextDraw d;
+      d.owner = static_cast<uint64_t>(i + 1);
+      d.text = &texts[static_cast<size_t>(i)];
+      d.style = &style;
+      d.toPixels.d = -1;
+      d.toPixels.ty = 200;
+      d.rect = {static_cast<float>(i % 4) * 80, static_cast<float>(i % 5) * 40, 80, 40};
+      c.DrawText(d);
+    }
+    return !c.incomplete();
+  };
+  Target spread, whole;
+  ASSERT_TRUE(spread.renderer && whole.renderer);
+  eng::Canvas windowed(spread.renderer);
+  windowed.RasteriseInBackground(true);
+  EXPECT_FALSE(frame(windowed)) << "a frame rendered every label at once";
+  EXPECT_LT(windowed.textRasterCount(), static_cast<uint64_t>(kLabels));
+  int frames = 1;
+  while (!frame(windowed) && frames < kLabels) ++frames;
+  EXPECT_EQ(windowed.textRasterCount(), static_cast<uint64_t>(kLabels)) << "each label rendered once";
+  (void)windowed.TakeDamage();
+  windowed.Play(nullptr);
+  eng::Canvas headless(whole.renderer);
+  ASSERT_TRUE(frame(headless));
+  (void)headless.TakeDamage();
+  headless.Play(nullptr);
+  EXPECT_EQ(std::memcmp(spread.surface->pixels, whole.surface->pixels, static_cast<size_t>(whole.surface->pitch) * 200),
+            0);
+  // Labels already shown never wait: one changing every frame would keep the frame unfinished.
+  for (std::string& t : texts) t += "!";
+  EXPECT_TRUE(frame(windowed)) << "a changed label waited for a later frame";
+  EXPECT_EQ(windowed.textRasterCount(), static_cast<uint64_t>(2 * kLabels));
+}
+
+// Fontconfig's set-up may be started ahead on a thread, or not at all, and may be released and
+// set up again: the lookup answers the same.
+TEST(RenderText, FontLookupAnswersAlikeWhetherPreparedOrNot) {
+  const std::string plain = eng::FindFontFile("DejaVu Sans");
+  ASSERT_FALSE(plain.empty());
+  eng::ReleaseFontLookup();
+  eng::PrepareFontLookup();
+  eng::PrepareFontLookup();  // a second start is the same set-up
+  EXPECT_EQ(eng::FindFontFile("DejaVu Sans"), plain);
+  eng::ReleaseFontLookup();
+  EXPECT_EQ(eng::FindFontFile("DejaVu Sans"), plain);
+  EXPECT_NE(eng::FindFontFile("DejaVu Sans Bold"), plain);
 }
 
 }  // namespace
