@@ -9,6 +9,8 @@
 #include <deque>
 #include <thread>
 
+#include "platform/render/turned_copy.h"
+
 namespace eng {
 namespace {
 constexpr uint64_t kKeepFrames = 300;
@@ -21,6 +23,8 @@ constexpr uint64_t kSettleFrames = 8;
 // colour that drifts (a health bar's) would make a copy at every step.
 constexpr uint64_t kSteadyTintFrames = 30;
 constexpr int kPreTintArea = 128 * 128;
+// In a picture key's flip: keep the pixels of a picture drawn turned rather than a texture.
+constexpr int kTurnedPixels = 4;
 
 // Size steps of a quarter octave, for pictures whose drawn size keeps changing.
 int Bucket(float pixels) {
@@ -97,6 +101,12 @@ bool NearlyAxisAligned(const Affine2& m, float w, float h) {
   return std::fabs(m.b) * std::fabs(w) + std::fabs(m.c) * std::fabs(h) <= 0.25f;
 }
 
+// A map that only turns, scales or mirrors (no shear), for a w × h rectangle.
+bool Unsheared(const Affine2& m, float w, float h) {
+  const Vec2 across = m.ApplyVector({w, 0}), down = m.ApplyVector({0, -h});
+  return std::fabs(across.x * down.x + across.y * down.y) <= 1e-3f * across.Length() * down.Length();
+}
+
 uint32_t Argb(Color c) {
   return (uint32_t{Channel(c.a)} << 24) | (uint32_t{Channel(c.r)} << 16) | (uint32_t{Channel(c.g)} << 8) | Channel(c.b);
 }
@@ -116,12 +126,13 @@ PixelRect Around(const Vec2* p, int n, int margin) {
 }  // namespace
 
 struct Canvas::Op {
-  enum class Kind : uint8_t { Fill, Copy, CopyEx, Geometry };
+  enum class Kind : uint8_t { Fill, Copy, CopyEx, Geometry, Turned };
   Kind kind = Kind::Fill;
   bool blend = true;
   uint8_t r = 255, g = 255, b = 255, a = 255;
   int flip = 0;
   SDL_Texture* texture = nullptr;
+  const SDL_Surface* pixels = nullptr;  // Turned
   uint64_t textureId = 0;
   SDL_Rect src{}, dst{};
   SDL_FRect dstF{};
@@ -218,7 +229,10 @@ class Canvas::RasterJobs {
 
 Vec2 PixelScale(const Affine2& m) { return {std::hypot(m.a, m.b), std::hypot(m.c, m.d)}; }
 
-Canvas::Canvas(SDL_Renderer* r) : m_renderer(r) {}
+Canvas::Canvas(SDL_Renderer* r, SDL_Surface* target) : m_renderer(r), m_target(target) {
+  // The turned copy writes ARGB8888 pixels itself.
+  if (m_target && m_target->format->format != SDL_PIXELFORMAT_ARGB8888) m_target = nullptr;
+}
 
 void Canvas::RasteriseInBackground(bool on) {
   if (!on)
@@ -242,6 +256,8 @@ Canvas::~Canvas() {
 void Canvas::Drop(CachedTexture& t) {
   if (t.texture) SDL_DestroyTexture(t.texture);
   t.texture = nullptr;
+  if (t.pixels) SDL_FreeSurface(t.pixels);
+  t.pixels = nullptr;
 }
 
 void Canvas::BeginFrame(int width, int height) {
@@ -363,8 +379,16 @@ Canvas::CachedTexture* Canvas::Texture(const Picture& p, const PictureKey& key) 
       if (tinted) Modulate(s, rgb);
     }
     CachedTexture t;
-    MakeTexture(s, t, false);
-    if (!t.texture) return nullptr;
+    if (flip & kTurnedPixels) {
+      t.pixels = s;
+      t.id = m_nextTextureId++;
+      t.w = s->w;
+      t.h = s->h;
+      t.opaque = IsOpaque(s);
+    } else {
+      MakeTexture(s, t, false);
+      if (!t.texture) return nullptr;
+    }
     t.made = m_frame;
     it = m_pictures.emplace(key, t).first;
   }
@@ -382,8 +406,10 @@ bool Canvas::Animating(uint64_t pictureId, int w, int h) {
   return s.changedAt != 0 && m_frame - s.changedAt < kSettleFrames;
 }
 
-void Canvas::Blit(const CachedTexture& tex, Rect src, const Affine2& m, Rect dst, Color tint, bool preflipped) {
-  if (!tex.texture || dst.width == 0 || dst.height == 0 || src.width <= 0 || src.height <= 0 || tint.a <= 0) return;
+void Canvas::Blit(CachedTexture& tex, Rect src, const Affine2& m, Rect dst, Color tint, bool preflipped) {
+  if ((!tex.texture && !tex.pixels) || dst.width == 0 || dst.height == 0 || src.width <= 0 || src.height <= 0 ||
+      tint.a <= 0)
+    return;
   Op op;
   op.texture = tex.texture;
   op.textureId = tex.id;
@@ -395,6 +421,8 @@ void Canvas::Blit(const CachedTexture& tex, Rect src, const Affine2& m, Rect dst
   op.src = {Round(src.x), Round(src.y), std::max(1, Round(src.width)), std::max(1, Round(src.height))};
   const Vec2 tl = m.Apply({dst.x, dst.yMax()}), br = m.Apply({dst.xMax(), dst.y});
   if (NearlyAxisAligned(m, dst.width, dst.height)) {
+    if (!EnsureTexture(tex)) return;
+    op.texture = tex.texture;
     // Axis-aligned, snapped to whole pixels: edges shared by neighbours (slices) round alike.
     const int x0 = Round(std::min(tl.x, br.x)), x1 = Round(std::max(tl.x, br.x));
     const int y0 = Round(std::min(tl.y, br.y)), y1 = Round(std::max(tl.y, br.y));
@@ -412,7 +440,7 @@ void Canvas::Blit(const CachedTexture& tex, Rect src, const Affine2& m, Rect dst
   }
   const Vec2 across = m.ApplyVector({dst.width, 0}), down = m.ApplyVector({0, -dst.height});
   const float w = across.Length(), h = down.Length();
-  if (std::fabs(across.x * down.x + across.y * down.y) <= 1e-3f * w * h) {
+  if (Unsheared(m, dst.width, dst.height)) {
     // Rotated, scaled or mirrored but not sheared: a rotated copy, which every renderer does
     // far faster than the same quad as triangles (the software one fills those pixel by pixel).
     // Drawn at the source's size when that is within a pixel, so that nothing is scaled.
@@ -424,11 +452,25 @@ void Canvas::Blit(const CachedTexture& tex, Rect src, const Affine2& m, Rect dst
     op.angle = std::atan2(across.y, across.x) * (180.0 / 3.14159265358979323846);
     // Turned so that `across` points right, the picture's top is up unless the map mirrors it.
     op.flip = across.x * down.y - across.y * down.x < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
+    if (tex.pixels && m_target) {
+      const TurnedCopy c = TurnedOf(op);
+      if (CanDrawTurned(c)) {
+        op.kind = Op::Kind::Turned;
+        op.pixels = tex.pixels;
+        op.texture = nullptr;
+        Record(op, TurnedBounds(c));
+        return;
+      }
+    }
+    if (!EnsureTexture(tex)) return;
+    op.texture = tex.texture;
     const float r = 0.5f * std::hypot(dw, dh);
     const Vec2 box[2] = {{centre.x - r, centre.y - r}, {centre.x + r, centre.y + r}};
     Record(op, Around(box, 2, 2));
     return;
   }
+  if (!EnsureTexture(tex)) return;
+  op.texture = tex.texture;
   op.kind = Op::Kind::Geometry;
   op.blend = true;
   const float u0 = src.x / static_cast<float>(tex.w), u1 = (src.x + src.width) / static_cast<float>(tex.w);
@@ -439,6 +481,34 @@ void Canvas::Blit(const CachedTexture& tex, Rect src, const Affine2& m, Rect dst
                       {tl.x, tl.y, u0, v0, tr.x, tr.y, u1, v0, br.x, br.y, u1, v1, bl.x, bl.y, u0, v1});
   const Vec2 corners[4] = {tl, tr, br, bl};
   Record(op, Around(corners, 4, 1));
+}
+
+bool Canvas::EnsureTexture(CachedTexture& t) {
+  // A picture kept as pixels for turning, drawn another way this once (a quarter turn exactly).
+  if (!t.texture && t.pixels) {
+    t.texture = SDL_CreateTextureFromSurface(m_renderer, t.pixels);
+  }
+  return t.texture != nullptr;
+}
+
+TurnedCopy Canvas::TurnedOf(const Op& op) {
+  TurnedCopy c;
+  c.srcX = op.src.x;
+  c.srcY = op.src.y;
+  c.srcW = op.src.w;
+  c.srcH = op.src.h;
+  c.x = op.dstF.x;
+  c.y = op.dstF.y;
+  c.w = op.dstF.w;
+  c.h = op.dstF.h;
+  c.angle = op.angle;
+  c.flipX = (op.flip & SDL_FLIP_HORIZONTAL) != 0;
+  c.flipY = (op.flip & SDL_FLIP_VERTICAL) != 0;
+  c.r = op.r;
+  c.g = op.g;
+  c.b = op.b;
+  c.a = op.a;
+  return c;
 }
 
 void Canvas::PreTint(const Picture& p, int w, int h, int flip, CachedTexture*& t, Color& tint) {
@@ -511,6 +581,8 @@ void Canvas::DrawPicture(const PictureDraw& d) {
   } else {
     exactW = Round(std::fabs(d.rect.width) * px.x);
     exactH = Round(std::fabs(d.rect.height) * px.y);
+    // Turned on a known software target: drawn from the picture's own pixels.
+    if (m_target && Unsheared(m, d.rect.width, d.rect.height)) flip |= kTurnedPixels;
   }
   exactW = std::max(1, exactW);
   exactH = std::max(1, exactH);
@@ -590,13 +662,40 @@ std::optional<std::vector<PixelRect>> Canvas::TakeDamage() {
   keys.reserve(m_ops.size());
   for (const Op& op : m_ops) keys.push_back(op.key);
   std::optional<std::vector<PixelRect>> damage;
-  if (m_lastValid && m_lastWidth == m_width && m_lastHeight == m_height)
+  if (m_lastValid && m_lastWidth == m_width && m_lastHeight == m_height) {
     damage = Damage(m_lastKeys, keys, {0, 0, m_width, m_height});
+    if (damage) GrowAroundScaledCopies(*damage);
+  }
   m_lastKeys = std::move(keys);
   m_lastValid = true;
   m_lastWidth = m_width;
   m_lastHeight = m_height;
   return damage;
+}
+
+void Canvas::GrowAroundScaledCopies(std::vector<PixelRect>& rects) const {
+  // SDL's scaled copy samples from where its clip starts, so a scaled copy cut by a damaged
+  // rectangle would not match the same copy drawn whole: such a rectangle takes in the whole
+  // copy, and rectangles that come to overlap are joined (no pixel may be drawn twice).
+  for (bool grown = true; grown;) {
+    grown = false;
+    for (PixelRect& r : rects)
+      for (const Op& op : m_ops)
+        if (op.kind == Op::Kind::Copy && (op.src.w != op.dst.w || op.src.h != op.dst.h) && op.key.bounds.Overlaps(r) &&
+            !r.Contains(op.key.bounds)) {
+          r = r.Union(op.key.bounds);
+          grown = true;
+        }
+    for (size_t i = 0; i < rects.size(); ++i)
+      for (size_t j = i + 1; j < rects.size(); ++j)
+        if (rects[i].Overlaps(rects[j])) {
+          rects[i] = rects[i].Union(rects[j]);
+          rects[j] = rects.back();
+          rects.pop_back();
+          grown = true;
+          j = i;
+        }
+  }
 }
 
 void Canvas::Issue(const Op& op, const PixelRect* within) {
@@ -622,6 +721,10 @@ void Canvas::Issue(const Op& op, const PixelRect* within) {
       else
         SDL_RenderCopyExF(m_renderer, op.texture, &op.src, &op.dstF, op.angle, nullptr,
                           static_cast<SDL_RendererFlip>(op.flip));
+      break;
+    case Op::Kind::Turned:
+      SDL_RenderFlush(m_renderer);  // what SDL has queued lies under it
+      DrawTurned(m_target, op.pixels, TurnedOf(op), clip);
       break;
     case Op::Kind::Geometry: {
       const SDL_Color col{op.r, op.g, op.b, op.a};

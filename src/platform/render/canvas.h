@@ -9,6 +9,8 @@
 // keeps changing (a scale tween) is drawn from a quarter-octave size step, scaled, until it
 // settles. Art without a transparent pixel is copied without blending. A label's text is
 // rasterised when its text, style or pixel scale changes, and tinted when its colour changes.
+// On a software target whose surface is known, turned pictures are drawn from their own pixels
+// (turned_copy.h), only where they are damaged.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -30,9 +32,12 @@ struct SDL_Surface;
 
 namespace eng {
 
+struct TurnedCopy;
+
 class Canvas {
  public:
-  explicit Canvas(SDL_Renderer* r);
+  /// `target`: the surface a software renderer draws into, or null (a GPU, or unknown).
+  explicit Canvas(SDL_Renderer* r, SDL_Surface* target = nullptr);
   ~Canvas();
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
@@ -103,7 +108,8 @@ class Canvas {
  private:
   struct CachedTexture {
     SDL_Texture* texture = nullptr;
-    uint64_t id = 0;  // unique over the run: operations hash it, pointers can be reused
+    SDL_Surface* pixels = nullptr;  // a picture drawn turned: its pixels (its texture made if needed)
+    uint64_t id = 0;                // unique over the run: operations hash it, pointers can be reused
     int w = 0, h = 0;
     bool opaque = false;
     uint64_t made = 0;  // frame
@@ -134,15 +140,19 @@ class Canvas {
   /// The colour a picture is drawn with, less its alpha, once it has stayed the same a while.
   [[nodiscard]] std::optional<uint32_t> SteadyTint(uint64_t pictureId, Color tint);
   void PreTint(const Picture& p, int w, int h, int flip, CachedTexture*& t, Color& tint);
-  void Blit(const CachedTexture& tex, Rect src, const Affine2& m, Rect dst, Color tint, bool exactSize);
+  bool EnsureTexture(CachedTexture& t);
+  static TurnedCopy TurnedOf(const Op& op);
+  void Blit(CachedTexture& tex, Rect src, const Affine2& m, Rect dst, Color tint, bool exactSize);
   void MakeTexture(SDL_Surface* s, CachedTexture& out, bool keepSurface);
   void Drop(CachedTexture& t);
   void Tint(CachedText& c, bool outline, uint32_t argb);
   void Record(Op& op, PixelRect bounds);
+  void GrowAroundScaledCopies(std::vector<PixelRect>& rects) const;
   void Issue(const Op& op, const PixelRect* within);
   [[nodiscard]] bool Animating(uint64_t pictureId, int w, int h);
 
   SDL_Renderer* m_renderer;
+  SDL_Surface* m_target;
   int m_width = 0, m_height = 0;
   uint64_t m_frame = 0;
   uint64_t m_textRasters = 0;
