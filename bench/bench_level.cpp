@@ -122,7 +122,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (std::string_view(argv[i]) == "--all_stages") {
       for (int stage = 1; stage <= tav::GameSettings::MAX_LEVEL; ++stage)
-        benchmark::RegisterBenchmark("BM_PlayFrame", BM_PlayFrame)->Args({stage, 1, 0})->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("BM_PlayFrame", BM_PlayFrame)
+            ->Args({stage, 1, 0})
+            ->Iterations(600)  // the same ten seconds of every stage, whatever the machine's speed
+            ->Unit(benchmark::kMicrosecond);
       std::copy(argv + i + 1, argv + argc, argv + i);
       --argc;
       break;

@@ -23,6 +23,10 @@ constexpr uint64_t kSettleFrames = 8;
 // colour that drifts (a health bar's) would make a copy at every step.
 constexpr uint64_t kSteadyTintFrames = 30;
 constexpr int kPreTintArea = 128 * 128;
+// The backdrop layer is chosen from how the operations changed over this many frames, and
+// renewed at most this often (a renewal draws a frame whole).
+constexpr uint64_t kSteadyBackdropFrames = 30;
+constexpr uint64_t kRenewBackdropFrames = 300;
 // In a picture key's flip: keep the pixels of a picture drawn turned rather than a texture.
 constexpr int kTurnedPixels = 4;
 
@@ -106,6 +110,8 @@ bool Unsheared(const Affine2& m, float w, float h) {
   const Vec2 across = m.ApplyVector({w, 0}), down = m.ApplyVector({0, -h});
   return std::fabs(across.x * down.x + across.y * down.y) <= 1e-3f * across.Length() * down.Length();
 }
+
+bool SameOp(const DrawKey& a, const DrawKey& b) { return a.owner == b.owner && a.hash == b.hash; }
 
 uint32_t Argb(Color c) {
   return (uint32_t{Channel(c.a)} << 24) | (uint32_t{Channel(c.r)} << 16) | (uint32_t{Channel(c.g)} << 8) | Channel(c.b);
@@ -244,6 +250,7 @@ void Canvas::RasteriseInBackground(bool on) {
 size_t Canvas::operationCount() const { return m_ops.size(); }
 
 Canvas::~Canvas() {
+  if (m_layer) SDL_FreeSurface(m_layer);
   for (auto& [k, t] : m_pictures) Drop(t);
   for (auto& [k, t] : m_texts) {
     Drop(t.fill);
@@ -662,10 +669,13 @@ std::optional<std::vector<PixelRect>> Canvas::TakeDamage() {
   keys.reserve(m_ops.size());
   for (const Op& op : m_ops) keys.push_back(op.key);
   std::optional<std::vector<PixelRect>> damage;
-  if (m_lastValid && m_lastWidth == m_width && m_lastHeight == m_height) {
+  const bool comparable = m_lastValid && m_lastWidth == m_width && m_lastHeight == m_height;
+  if (comparable) {
     damage = Damage(m_lastKeys, keys, {0, 0, m_width, m_height});
     if (damage) GrowAroundScaledCopies(*damage);
   }
+  FollowBackdrop(keys, comparable);
+  if (m_buildLayer) damage.reset();  // drawn whole, to keep its backdrop
   m_lastKeys = std::move(keys);
   m_lastValid = true;
   m_lastWidth = m_width;
@@ -696,6 +706,88 @@ void Canvas::GrowAroundScaledCopies(std::vector<PixelRect>& rects) const {
           j = i;
         }
   }
+}
+
+void Canvas::FollowBackdrop(const std::vector<DrawKey>& keys, bool comparable) {
+  if (!m_target) return;
+  m_stale.clear();
+  if (m_layerOps > 0) {
+    // The kept backdrop serves while the same owners start the frame; where one of them has
+    // changed since (a drifting cloud), it is stale around that one's old and new places.
+    bool same = keys.size() >= m_layerOps && m_layer->w == m_width && m_layer->h == m_height;
+    for (size_t i = 0; same && i < m_layerOps; ++i) {
+      if (keys[i].owner != m_layerKeys[i].owner)
+        same = false;
+      else if (keys[i].hash != m_layerKeys[i].hash)
+        m_stale.push_back(keys[i].bounds.Union(m_layerKeys[i].bounds));
+    }
+    if (!same) {
+      m_layerOps = 0;
+      m_stale.clear();
+    }
+  }
+  // How many frames of this stretch changed each operation.
+  if (m_changes.size() != keys.size()) {
+    m_changes.assign(keys.size(), 0);
+    m_stretch = 0;
+  }
+  for (size_t i = 0; i < keys.size(); ++i)
+    if (!comparable || i >= m_lastKeys.size() || !SameOp(keys[i], m_lastKeys[i])) ++m_changes[i];
+  if (++m_stretch < kSteadyBackdropFrames) return;
+  // The operations under the largest one that changed in every frame (a turning sail) become
+  // the backdrop: soon when there is none, else now and then to take in what moved. Others
+  // that change all the time (a drifting cloud, a flapping bird) are taken in, the backdrop
+  // being stale only around them, unless they lie under the largest one (the sail's hub).
+  const auto always = [&](size_t i) { return m_changes[i] >= m_stretch; };
+  size_t steady = keys.size();
+  for (size_t i = 0; i < keys.size(); ++i)
+    if (always(i) && (steady == keys.size() || keys[i].bounds.area() > keys[steady].bounds.area())) steady = i;
+  if (steady < keys.size())
+    for (size_t i = 0; i < steady; ++i)
+      if (always(i) && keys[i].bounds.Overlaps(keys[steady].bounds)) {
+        steady = i;
+        break;
+      }
+  std::fill(m_changes.begin(), m_changes.end(), 0);
+  m_stretch = 0;
+  int64_t staleArea = 0;
+  for (const PixelRect& r : m_stale) staleArea += r.area();
+  const bool worn = staleArea * 4 > int64_t{m_width} * m_height;  // a steady tint came in under it
+  if (m_layerOps > 0 && !worn &&
+      (m_frame - m_layerMade < kRenewBackdropFrames || (steady == m_layerOps && m_stale.empty())))
+    return;
+  const PixelRect all{0, 0, m_width, m_height};
+  for (size_t i = 0; i < steady && steady >= 2; ++i) {
+    const Op& op = m_ops[i];
+    if ((op.kind == Op::Kind::Fill || (op.kind == Op::Kind::Copy && !op.blend)) && op.key.bounds.Contains(all)) {
+      m_buildLayer = steady;
+      return;
+    }
+  }
+}
+
+void Canvas::KeepBackdrop(size_t ops) {
+  if (!m_layer || m_layer->w != m_width || m_layer->h != m_height) {
+    if (m_layer) SDL_FreeSurface(m_layer);
+    m_layer = SDL_CreateRGBSurfaceWithFormat(0, m_width, m_height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!m_layer) return;
+  }
+  SDL_RenderFlush(m_renderer);
+  for (int y = 0; y < m_height; ++y)
+    std::memcpy(static_cast<uint8_t*>(m_layer->pixels) + y * m_layer->pitch,
+                static_cast<const uint8_t*>(m_target->pixels) + y * m_target->pitch, size_t{4} * m_width);
+  m_layerKeys.clear();
+  for (size_t i = 0; i < ops; ++i) m_layerKeys.push_back(m_ops[i].key);
+  m_layerOps = ops;
+  m_layerMade = m_frame;
+}
+
+void Canvas::CopyFromBackdrop(const PixelRect& r) {
+  SDL_RenderFlush(m_renderer);
+  const size_t bytes = size_t{4} * static_cast<size_t>(r.x1 - r.x0);
+  for (int y = r.y0; y < r.y1; ++y)
+    std::memcpy(static_cast<uint8_t*>(m_target->pixels) + y * m_target->pitch + r.x0 * 4,
+                static_cast<const uint8_t*>(m_layer->pixels) + y * m_layer->pitch + r.x0 * 4, bytes);
 }
 
 void Canvas::Issue(const Op& op, const PixelRect* within) {
@@ -749,7 +841,13 @@ void Canvas::Issue(const Op& op, const PixelRect* within) {
 
 void Canvas::Play(const std::vector<PixelRect>* damage) {
   if (!damage) {
-    for (const Op& op : m_ops) Issue(op, nullptr);
+    const size_t keep = m_buildLayer <= m_ops.size() ? m_buildLayer : 0;
+    m_buildLayer = 0;
+    for (size_t i = 0; i < m_ops.size(); ++i) {
+      if (keep > 0 && i == keep) KeepBackdrop(keep);
+      Issue(m_ops[i], nullptr);
+    }
+    if (keep > 0 && keep == m_ops.size()) KeepBackdrop(keep);
   } else {
     for (const PixelRect& r : *damage) {
       // Whatever lies under the last opaque copy or fill that covers the whole rectangle cannot
@@ -762,6 +860,12 @@ void Canvas::Play(const std::vector<PixelRect>* damage) {
           first = i;
           break;
         }
+      }
+      const PixelRect inside = r.Intersect({0, 0, m_width, m_height});
+      const bool stale = std::any_of(m_stale.begin(), m_stale.end(), [&](const PixelRect& s) { return s.Overlaps(r); });
+      if (first < m_layerOps && !stale && !inside.empty()) {
+        CopyFromBackdrop(inside);
+        first = m_layerOps;
       }
       for (size_t i = first; i < m_ops.size(); ++i)
         if (m_ops[i].key.bounds.Overlaps(r)) Issue(m_ops[i], &r);

@@ -10,7 +10,9 @@
 // settles. Art without a transparent pixel is copied without blending. A label's text is
 // rasterised when its text, style or pixel scale changes, and tinted when its colour changes.
 // On a software target whose surface is known, turned pictures are drawn from their own pixels
-// (turned_copy.h), only where they are damaged.
+// (turned_copy.h), only where they are damaged, and the operations that stay the same at the
+// start of every frame (a stage's sky, hills and scenery) are kept drawn in a backdrop layer:
+// a damaged rectangle starts from a copy of it.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -148,6 +150,9 @@ class Canvas {
   void Tint(CachedText& c, bool outline, uint32_t argb);
   void Record(Op& op, PixelRect bounds);
   void GrowAroundScaledCopies(std::vector<PixelRect>& rects) const;
+  void FollowBackdrop(const std::vector<DrawKey>& keys, bool comparable);
+  void KeepBackdrop(size_t ops);
+  void CopyFromBackdrop(const PixelRect& r);
   void Issue(const Op& op, const PixelRect* within);
   [[nodiscard]] bool Animating(uint64_t pictureId, int w, int h);
 
@@ -172,6 +177,15 @@ class Canvas {
   std::map<uint64_t, SizeHistory> m_sizes;
   std::map<uint64_t, SizeHistory> m_tints;  // w holds the colour
   std::map<uint64_t, CachedText> m_texts;
+  // The backdrop layer: the target as its first m_layerOps operations (m_layerKeys) leave it.
+  SDL_Surface* m_layer = nullptr;
+  std::vector<DrawKey> m_layerKeys;
+  size_t m_layerOps = 0;
+  uint64_t m_layerMade = 0;
+  std::vector<PixelRect> m_stale;   // where it no longer shows what its operations draw now
+  size_t m_buildLayer = 0;          // this frame is drawn whole, and its first operations kept
+  std::vector<uint32_t> m_changes;  // per operation, the frames of this stretch that changed it
+  uint32_t m_stretch = 0;
 };
 
 /// Pixels per local unit along x and y of a map (lengths of its columns).

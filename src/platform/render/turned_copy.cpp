@@ -109,14 +109,20 @@ void Rows(SDL_Surface* target, const SDL_Surface* source, const TurnedCopy& c, c
   const int64_t xLimit = int64_t{s.w} * kOne - 1, yLimit = int64_t{s.h} * kOne - 1;
   // Nearest steps from the rectangle's pixels to the source's when their sizes differ.
   const int64_t incX = (int64_t{c.srcW} << 16) / s.w, incY = (int64_t{c.srcH} << 16) / s.h;
-  const auto* src = static_cast<const uint8_t*>(source->pixels);
+  const size_t srcPitch = static_cast<size_t>(source->pitch) / 4;
+  const uint32_t* src = static_cast<const uint32_t*>(source->pixels) + static_cast<size_t>(c.srcY) * srcPitch +
+                        static_cast<size_t>(c.srcX);
   auto* dst = static_cast<uint8_t*>(target->pixels);
+  const int dstPitch = target->pitch;
   const uint32_t mr = c.r, mg = c.g, mb = c.b, ma = c.a;
   const int half = kOne / 2;
   const int boxLeft = s.x0 + s.boxX;
+  const double ccx = static_cast<int>(s.cx * kOne), ccy = static_cast<int>(s.cy * kOne);
+  const bool flipX = c.flipX, flipY = c.flipY;
+  // A mirror runs the fixed-point coordinate backwards: (w << 16) - 1 - v lands on w - 1 - (v >> 16).
+  const int stepX = flipX ? -s.icos : s.icos, stepY = flipY ? -s.isin : s.isin;
   for (int y = area.y0; y < area.y1; ++y) {
     const double fx = s.boxX + 0.5 - s.cx, fy = (y - s.y0) + 0.5 - s.cy;
-    const double ccx = static_cast<int>(s.cx * kOne), ccy = static_cast<int>(s.cy * kOne);
     const int sdx0 = static_cast<int>(s.icos * fx - s.isin * fy + ccx - half);
     const int sdy0 = static_cast<int>(s.isin * fx + s.icos * fy + ccy - half);
     // Steps from the box's left edge that land inside the rectangle and the area.
@@ -124,22 +130,25 @@ void Rows(SDL_Surface* target, const SDL_Surface* source, const TurnedCopy& c, c
     Narrow(sdx0, s.icos, 0, xLimit, k0, k1);
     Narrow(sdy0, s.isin, 0, yLimit, k0, k1);
     if (k0 >= k1) continue;
-    auto* out = reinterpret_cast<uint32_t*>(dst + y * target->pitch) + boxLeft;
-    int sdx = static_cast<int>(sdx0 + k0 * s.icos), sdy = static_cast<int>(sdy0 + k0 * s.isin);
-    for (int64_t k = k0; k < k1; ++k, sdx += s.icos, sdy += s.isin) {
-      int ix = sdx >> 16, iy = sdy >> 16;
-      if (c.flipX) ix = s.w - 1 - ix;
-      if (c.flipY) iy = s.h - 1 - iy;
+    uint32_t* out = reinterpret_cast<uint32_t*>(dst + y * dstPitch) + boxLeft;
+    int u = static_cast<int>(sdx0 + k0 * s.icos), v = static_cast<int>(sdy0 + k0 * s.isin);
+    if (flipX) u = static_cast<int>(xLimit) - u;
+    if (flipY) v = static_cast<int>(yLimit) - v;
+    for (int64_t k = k0; k < k1; ++k, u += stepX, v += stepY) {
+      size_t ix = static_cast<size_t>(u >> 16), iy = static_cast<size_t>(v >> 16);
       if constexpr (kScaled) {
-        ix = static_cast<int>((ix * incX + incX / 2) >> 16);
-        iy = static_cast<int>((iy * incY + incY / 2) >> 16);
+        ix = static_cast<size_t>((static_cast<int64_t>(ix) * incX + incX / 2) >> 16);
+        iy = static_cast<size_t>((static_cast<int64_t>(iy) * incY + incY / 2) >> 16);
       }
-      const uint32_t p = reinterpret_cast<const uint32_t*>(src + (c.srcY + iy) * source->pitch)[c.srcX + ix];
-      uint32_t& d = out[k];
-      if constexpr (kModulated)
-        d = BlendModulated(p, d, mr, mg, mb, ma);
-      else
-        d = Blend(p, d);
+      const uint32_t p = src[iy * srcPitch + ix];
+      // The target pixel is read only where it shows through.
+      if constexpr (kModulated) {
+        out[k] = BlendModulated(p, out[k], mr, mg, mb, ma);
+      } else if (p >= 0xFF000000u) {
+        out[k] = p;
+      } else if (p >= 0x01000000u) {
+        out[k] = Blend(p, out[k]);
+      }
     }
   }
 }
