@@ -428,8 +428,6 @@ void Canvas::Blit(CachedTexture& tex, Rect src, const Affine2& m, Rect dst, Colo
   op.src = {Round(src.x), Round(src.y), std::max(1, Round(src.width)), std::max(1, Round(src.height))};
   const Vec2 tl = m.Apply({dst.x, dst.yMax()}), br = m.Apply({dst.xMax(), dst.y});
   if (NearlyAxisAligned(m, dst.width, dst.height)) {
-    if (!EnsureTexture(tex)) return;
-    op.texture = tex.texture;
     // Axis-aligned, snapped to whole pixels: edges shared by neighbours (slices) round alike.
     const int x0 = Round(std::min(tl.x, br.x)), x1 = Round(std::max(tl.x, br.x));
     const int y0 = Round(std::min(tl.y, br.y)), y1 = Round(std::max(tl.y, br.y));
@@ -442,6 +440,16 @@ void Canvas::Blit(CachedTexture& tex, Rect src, const Affine2& m, Rect dst, Colo
     op.kind = op.flip ? Op::Kind::CopyEx : Op::Kind::Copy;
     op.dstF = {static_cast<float>(op.dst.x), static_cast<float>(op.dst.y), static_cast<float>(op.dst.w),
                static_cast<float>(op.dst.h)};
+    if (tex.pixels && m_target) {
+      // A stretched slice, sampled by the turned copy (unturned): unlike SDL's scaled copy, it
+      // gives the same pixels however a damaged rectangle cuts it.
+      op.kind = Op::Kind::Turned;
+      op.pixels = tex.pixels;
+      Record(op, {op.dst.x, op.dst.y, op.dst.x + op.dst.w, op.dst.y + op.dst.h});
+      return;
+    }
+    if (!EnsureTexture(tex)) return;
+    op.texture = tex.texture;
     Record(op, {op.dst.x, op.dst.y, op.dst.x + op.dst.w, op.dst.y + op.dst.h});
     return;
   }
@@ -540,10 +548,12 @@ void Canvas::DrawPicture(const PictureDraw& d) {
     const int tw = Animating(p.id(), exact, 0) ? Bucket(p.size().x * refToPx) : exact;
     const float s = static_cast<float>(tw) / p.size().x;
     const int th = std::max(1, Round(p.size().y * s));
-    CachedTexture* t = PictureTexture(p, tw, th, 0);
+    // On a software target the slices are drawn from the picture's pixels (see Blit).
+    const int keep = m_target ? kTurnedPixels : 0;
+    CachedTexture* t = PictureTexture(p, tw, th, keep);
     if (!t) return;
     Color tint = d.tint;
-    PreTint(p, tw, th, 0, t, tint);
+    PreTint(p, tw, th, keep, t, tint);
     const auto& sl = p.slice();
     const float w = std::fabs(d.rect.width), h = std::fabs(d.rect.height);
     float bl = sl.l * d.unitsPerRefPixel, br = sl.r * d.unitsPerRefPixel;

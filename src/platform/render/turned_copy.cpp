@@ -161,7 +161,7 @@ bool CanDrawTurned(const TurnedCopy& c) {
     return false;
   if (c.srcW <= 0 || c.srcH <= 0 || c.srcW > kMaxSide || c.srcH > kMaxSide) return false;
   const double quarter = c.angle / 90;
-  return static_cast<double>(static_cast<int64_t>(quarter)) != quarter;
+  return c.angle == 0 || static_cast<double>(static_cast<int64_t>(quarter)) != quarter;
 }
 
 PixelRect TurnedBounds(const TurnedCopy& c) {

@@ -20,8 +20,9 @@ struct TurnedCopy {
   uint8_t r = 255, g = 255, b = 255, a = 255;  // colour and alpha multiplied in
 };
 
-/// Whether DrawTurned can draw this copy (a whole quarter turn, an empty rectangle, or one
-/// too large for its fixed-point steps, is left to SDL).
+/// Whether DrawTurned can draw this copy (a whole quarter turn other than none, an empty
+/// rectangle, or one too large for its fixed-point steps, is left to SDL). Unturned, it is a
+/// nearest-sampled stretch that gives the same pixels however the clip cuts it.
 [[nodiscard]] bool CanDrawTurned(const TurnedCopy& c);
 /// The target pixels the copy can touch (empty when it cannot be drawn).
 [[nodiscard]] PixelRect TurnedBounds(const TurnedCopy& c);

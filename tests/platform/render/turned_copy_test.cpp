@@ -182,18 +182,20 @@ TEST(TurnedCopy, DrawsOnlyInsideItsClipAndItsBounds) {
   EXPECT_GT(changed, 500);
 }
 
-// A quarter turn exactly is SDL's own special case: left to it.
+// A quarter turn exactly is SDL's own special case: left to it (none at all is a stretch).
 TEST(TurnedCopy, LeavesExactQuarterTurnsAndBadRectanglesToSdl) {
   eng::TurnedCopy c;
   c.srcW = c.srcH = 10;
   c.w = c.h = 10;
-  for (const double angle : {0.0, 90.0, -180.0, 270.0}) {
+  for (const double angle : {90.0, -180.0, 270.0}) {
     c.angle = angle;
     EXPECT_FALSE(eng::CanDrawTurned(c)) << angle;
     EXPECT_TRUE(eng::TurnedBounds(c).empty());
   }
-  c.angle = 30;
-  EXPECT_TRUE(eng::CanDrawTurned(c));
+  for (const double angle : {0.0, 30.0}) {
+    c.angle = angle;
+    EXPECT_TRUE(eng::CanDrawTurned(c)) << angle;
+  }
   c.w = std::nanf("");
   EXPECT_FALSE(eng::CanDrawTurned(c));
   c.w = 0.5f;
@@ -245,3 +247,38 @@ TEST(TurnedCopy, CanvasDrawsTurnedArtAsSdlDoes) {
 }
 
 }  // namespace
+
+// Stretched slices are sampled by the turned copy too on a software target, so that a damaged
+// rectangle never cuts SDL's scaled copy (which samples from where its clip starts). It blends
+// a little differently from SDL's scaled copy (by one here and there): same tolerance as above.
+TEST(TurnedCopy, CanvasDrawsStretchedSlicesAsSdlDoes) {
+  eng::Engine engine;  // the art root
+  for (const char* name : {"stage/wooden_post", "ui/panel"}) {
+    const auto picture = eng::Picture::Find(name);
+    ASSERT_TRUE(picture && picture->hasSlice()) << name;
+    for (const eng::Rect rect : {eng::Rect{10, 10, 40, 100}, eng::Rect{5, 20, 150, 63}, eng::Rect{30, 2, 97, 117}}) {
+      const Surface sdl(kW, kH), ours(kW, kH);
+      const auto draw = [&](const Surface& target, bool own) {
+        SDL_Renderer* r = SDL_CreateSoftwareRenderer(target.s);
+        {
+          eng::Canvas canvas(r, own ? target.s : nullptr);
+          canvas.BeginFrame(kW, kH);
+          canvas.Clear({0.3f, 0.6f, 0.9f, 1});
+          eng::Canvas::PictureDraw d;
+          d.picture = picture.get();
+          d.toPixels.d = -1;
+          d.toPixels.ty = kH;
+          d.rect = rect;
+          d.sliced = true;
+          canvas.DrawPicture(d);
+          (void)canvas.TakeDamage();
+          canvas.Play(nullptr);
+        }
+        SDL_DestroyRenderer(r);
+      };
+      draw(sdl, false);
+      draw(ours, true);
+      ExpectAlike(sdl, ours, std::string(name) + " " + std::to_string(rect.width) + " wide");
+    }
+  }
+}
