@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
+
+#include "opaque_copy.h"
 
 #include "app/app.h"
 #include "base/game_settings.h"
@@ -75,6 +78,9 @@ BENCHMARK(BM_PlayFrame)
     ->Args({20, 0, 0})
     ->Unit(benchmark::kMicrosecond);
 
+// What a drawn frame is weighed against.
+BENCHMARK(BM_OpaqueFullScreenCopy)->Unit(benchmark::kMicrosecond);
+
 // A frame of the bonus game in the thick of its last row, several volleys in the air; with the
 // second argument set the bow also shoots once a second. Compare with BM_PlayFrame (no arrow in
 // the air): a bonus frame should cost no more than a stage's.
@@ -119,6 +125,19 @@ int main(int argc, char** argv) {
     if (const int frames = std::atoi(all); frames > 1) b->Iterations(frames);
     for (int stage = 1; stage <= tav::GameSettings::MAX_LEVEL; ++stage) b->Args({stage, 0, 0});
   }
+  // --all_stages adds a drawn frame of every stage, to find the heaviest (a long run, so off
+  // by default).
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]) == "--all_stages") {
+      for (int stage = 1; stage <= tav::GameSettings::MAX_LEVEL; ++stage)
+        benchmark::RegisterBenchmark("BM_PlayFrame", BM_PlayFrame)
+            ->Args({stage, 1, 0})
+            ->Iterations(600)  // the same ten seconds of every stage, whatever the machine's speed
+            ->Unit(benchmark::kMicrosecond);
+      std::copy(argv + i + 1, argv + argc, argv + i);
+      --argc;
+      break;
+    }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "opaque_copy.h"
+
 #include "platform/core/engine.h"
 #include "platform/core/screen.h"
 #include "platform/core/system_registry.h"
@@ -81,25 +83,6 @@ void BM_FrameOneLabelChanging(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameOneLabelChanging)->Unit(benchmark::kMillisecond);
 
-// The yardstick of a drawn frame: one opaque 1280 x 720 texture copied over the whole target
-// by the same software renderer the frames are drawn with.
-void BM_OpaqueFullScreenCopy(benchmark::State& state) {
-  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ARGB8888);
-  SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
-  SDL_Surface* art = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ARGB8888);
-  SDL_FillRect(art, nullptr, 0xFF4CBDF0u);
-  SDL_Texture* t = SDL_CreateTextureFromSurface(r, art);
-  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
-  for (auto _ : state) {
-    SDL_RenderCopy(r, t, nullptr, nullptr);
-    SDL_RenderFlush(r);
-    benchmark::DoNotOptimize(target->pixels);
-  }
-  SDL_DestroyTexture(t);
-  SDL_FreeSurface(art);
-  SDL_DestroyRenderer(r);
-  SDL_FreeSurface(target);
-}
 BENCHMARK(BM_OpaqueFullScreenCopy)->Unit(benchmark::kMicrosecond);
 
 // Every frame drawn whole, as a GPU window would: the cost the damage tracking saves.

@@ -27,9 +27,12 @@ size_t Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
   return n;
 }
 
-TEST(StageDrawing, RedrawingTheDamageGivesTheFullRedrawsPixels) {
+// Stage 10 has the most captives and ropes; stage 16's windmill turns all the time.
+class StageDrawing : public ::testing::TestWithParam<int> {};
+
+TEST_P(StageDrawing, RedrawingTheDamageGivesTheFullRedrawsPixels) {
   Harness h;
-  GameSettings::STAGE_NO(10);
+  GameSettings::STAGE_NO(GetParam());
   ASSERT_TRUE(h.LoadScene("LevelGame"));
   auto* rs = h.engine().GetSystem<eng::RenderSystem>();
   ASSERT_NE(rs, nullptr);
@@ -55,6 +58,8 @@ TEST(StageDrawing, RedrawingTheDamageGivesTheFullRedrawsPixels) {
   // And the damage was really all that was drawn on some frames.
   EXPECT_LT(smallest, int64_t{1280} * 720 / 4);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stages, StageDrawing, ::testing::Values(10, 16));
 
 }  // namespace
 }  // namespace tav::test

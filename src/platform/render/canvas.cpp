@@ -9,6 +9,8 @@
 #include <deque>
 #include <thread>
 
+#include "platform/render/turned_copy.h"
+
 namespace eng {
 namespace {
 constexpr uint64_t kKeepFrames = 300;
@@ -23,6 +25,12 @@ constexpr uint64_t kSteadyTintFrames = 30;
 constexpr int kPreTintArea = 128 * 128;
 // Milliseconds of new text a window's frame renders before it leaves the rest to the next.
 constexpr double kTextBudgetMs = 6;
+// The backdrop layer is chosen from how the operations changed over this many frames, and
+// renewed at most this often (a renewal draws a frame whole).
+constexpr uint64_t kSteadyBackdropFrames = 30;
+constexpr uint64_t kRenewBackdropFrames = 300;
+// In a picture key's flip: keep the pixels of a picture drawn turned rather than a texture.
+constexpr int kTurnedPixels = 4;
 
 // Size steps of a quarter octave, for pictures whose drawn size keeps changing.
 int Bucket(float pixels) {
@@ -99,6 +107,14 @@ bool NearlyAxisAligned(const Affine2& m, float w, float h) {
   return std::fabs(m.b) * std::fabs(w) + std::fabs(m.c) * std::fabs(h) <= 0.25f;
 }
 
+// A map that only turns, scales or mirrors (no shear), for a w × h rectangle.
+bool Unsheared(const Affine2& m, float w, float h) {
+  const Vec2 across = m.ApplyVector({w, 0}), down = m.ApplyVector({0, -h});
+  return std::fabs(across.x * down.x + across.y * down.y) <= 1e-3f * across.Length() * down.Length();
+}
+
+bool SameOp(const DrawKey& a, const DrawKey& b) { return a.owner == b.owner && a.hash == b.hash; }
+
 uint32_t Argb(Color c) {
   return (uint32_t{Channel(c.a)} << 24) | (uint32_t{Channel(c.r)} << 16) | (uint32_t{Channel(c.g)} << 8) | Channel(c.b);
 }
@@ -118,12 +134,13 @@ PixelRect Around(const Vec2* p, int n, int margin) {
 }  // namespace
 
 struct Canvas::Op {
-  enum class Kind : uint8_t { Fill, Copy, CopyEx, Geometry };
+  enum class Kind : uint8_t { Fill, Copy, CopyEx, Geometry, Turned };
   Kind kind = Kind::Fill;
   bool blend = true;
   uint8_t r = 255, g = 255, b = 255, a = 255;
   int flip = 0;
   SDL_Texture* texture = nullptr;
+  const SDL_Surface* pixels = nullptr;  // Turned
   uint64_t textureId = 0;
   SDL_Rect src{}, dst{};
   SDL_FRect dstF{};
@@ -220,7 +237,10 @@ class Canvas::RasterJobs {
 
 Vec2 PixelScale(const Affine2& m) { return {std::hypot(m.a, m.b), std::hypot(m.c, m.d)}; }
 
-Canvas::Canvas(SDL_Renderer* r) : m_renderer(r) {}
+Canvas::Canvas(SDL_Renderer* r, SDL_Surface* target) : m_renderer(r), m_target(target) {
+  // The turned copy writes ARGB8888 pixels itself.
+  if (m_target && m_target->format->format != SDL_PIXELFORMAT_ARGB8888) m_target = nullptr;
+}
 
 void Canvas::RasteriseInBackground(bool on) {
   if (!on)
@@ -232,6 +252,7 @@ void Canvas::RasteriseInBackground(bool on) {
 size_t Canvas::operationCount() const { return m_ops.size(); }
 
 Canvas::~Canvas() {
+  if (m_layer) SDL_FreeSurface(m_layer);
   for (auto& [k, t] : m_pictures) Drop(t);
   for (auto& [k, t] : m_texts) {
     Drop(t.fill);
@@ -244,6 +265,8 @@ Canvas::~Canvas() {
 void Canvas::Drop(CachedTexture& t) {
   if (t.texture) SDL_DestroyTexture(t.texture);
   t.texture = nullptr;
+  if (t.pixels) SDL_FreeSurface(t.pixels);
+  t.pixels = nullptr;
 }
 
 void Canvas::BeginFrame(int width, int height) {
@@ -366,8 +389,16 @@ Canvas::CachedTexture* Canvas::Texture(const Picture& p, const PictureKey& key) 
       if (tinted) Modulate(s, rgb);
     }
     CachedTexture t;
-    MakeTexture(s, t, false);
-    if (!t.texture) return nullptr;
+    if (flip & kTurnedPixels) {
+      t.pixels = s;
+      t.id = m_nextTextureId++;
+      t.w = s->w;
+      t.h = s->h;
+      t.opaque = IsOpaque(s);
+    } else {
+      MakeTexture(s, t, false);
+      if (!t.texture) return nullptr;
+    }
     t.made = m_frame;
     it = m_pictures.emplace(key, t).first;
   }
@@ -385,8 +416,10 @@ bool Canvas::Animating(uint64_t pictureId, int w, int h) {
   return s.changedAt != 0 && m_frame - s.changedAt < kSettleFrames;
 }
 
-void Canvas::Blit(const CachedTexture& tex, Rect src, const Affine2& m, Rect dst, Color tint, bool preflipped) {
-  if (!tex.texture || dst.width == 0 || dst.height == 0 || src.width <= 0 || src.height <= 0 || tint.a <= 0) return;
+void Canvas::Blit(CachedTexture& tex, Rect src, const Affine2& m, Rect dst, Color tint, bool preflipped) {
+  if ((!tex.texture && !tex.pixels) || dst.width == 0 || dst.height == 0 || src.width <= 0 || src.height <= 0 ||
+      tint.a <= 0)
+    return;
   Op op;
   op.texture = tex.texture;
   op.textureId = tex.id;
@@ -410,12 +443,22 @@ void Canvas::Blit(const CachedTexture& tex, Rect src, const Affine2& m, Rect dst
     op.kind = op.flip ? Op::Kind::CopyEx : Op::Kind::Copy;
     op.dstF = {static_cast<float>(op.dst.x), static_cast<float>(op.dst.y), static_cast<float>(op.dst.w),
                static_cast<float>(op.dst.h)};
+    if (tex.pixels && m_target) {
+      // A stretched slice, sampled by the turned copy (unturned): unlike SDL's scaled copy, it
+      // gives the same pixels however a damaged rectangle cuts it.
+      op.kind = Op::Kind::Turned;
+      op.pixels = tex.pixels;
+      Record(op, {op.dst.x, op.dst.y, op.dst.x + op.dst.w, op.dst.y + op.dst.h});
+      return;
+    }
+    if (!EnsureTexture(tex)) return;
+    op.texture = tex.texture;
     Record(op, {op.dst.x, op.dst.y, op.dst.x + op.dst.w, op.dst.y + op.dst.h});
     return;
   }
   const Vec2 across = m.ApplyVector({dst.width, 0}), down = m.ApplyVector({0, -dst.height});
   const float w = across.Length(), h = down.Length();
-  if (std::fabs(across.x * down.x + across.y * down.y) <= 1e-3f * w * h) {
+  if (Unsheared(m, dst.width, dst.height)) {
     // Rotated, scaled or mirrored but not sheared: a rotated copy, which every renderer does
     // far faster than the same quad as triangles (the software one fills those pixel by pixel).
     // Drawn at the source's size when that is within a pixel, so that nothing is scaled.
@@ -427,11 +470,25 @@ void Canvas::Blit(const CachedTexture& tex, Rect src, const Affine2& m, Rect dst
     op.angle = std::atan2(across.y, across.x) * (180.0 / 3.14159265358979323846);
     // Turned so that `across` points right, the picture's top is up unless the map mirrors it.
     op.flip = across.x * down.y - across.y * down.x < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
+    if (tex.pixels && m_target) {
+      const TurnedCopy c = TurnedOf(op);
+      if (CanDrawTurned(c)) {
+        op.kind = Op::Kind::Turned;
+        op.pixels = tex.pixels;
+        op.texture = nullptr;
+        Record(op, TurnedBounds(c));
+        return;
+      }
+    }
+    if (!EnsureTexture(tex)) return;
+    op.texture = tex.texture;
     const float r = 0.5f * std::hypot(dw, dh);
     const Vec2 box[2] = {{centre.x - r, centre.y - r}, {centre.x + r, centre.y + r}};
     Record(op, Around(box, 2, 2));
     return;
   }
+  if (!EnsureTexture(tex)) return;
+  op.texture = tex.texture;
   op.kind = Op::Kind::Geometry;
   op.blend = true;
   const float u0 = src.x / static_cast<float>(tex.w), u1 = (src.x + src.width) / static_cast<float>(tex.w);
@@ -442,6 +499,34 @@ void Canvas::Blit(const CachedTexture& tex, Rect src, const Affine2& m, Rect dst
                       {tl.x, tl.y, u0, v0, tr.x, tr.y, u1, v0, br.x, br.y, u1, v1, bl.x, bl.y, u0, v1});
   const Vec2 corners[4] = {tl, tr, br, bl};
   Record(op, Around(corners, 4, 1));
+}
+
+bool Canvas::EnsureTexture(CachedTexture& t) {
+  // A picture kept as pixels for turning, drawn another way this once (a quarter turn exactly).
+  if (!t.texture && t.pixels) {
+    t.texture = SDL_CreateTextureFromSurface(m_renderer, t.pixels);
+  }
+  return t.texture != nullptr;
+}
+
+TurnedCopy Canvas::TurnedOf(const Op& op) {
+  TurnedCopy c;
+  c.srcX = op.src.x;
+  c.srcY = op.src.y;
+  c.srcW = op.src.w;
+  c.srcH = op.src.h;
+  c.x = op.dstF.x;
+  c.y = op.dstF.y;
+  c.w = op.dstF.w;
+  c.h = op.dstF.h;
+  c.angle = op.angle;
+  c.flipX = (op.flip & SDL_FLIP_HORIZONTAL) != 0;
+  c.flipY = (op.flip & SDL_FLIP_VERTICAL) != 0;
+  c.r = op.r;
+  c.g = op.g;
+  c.b = op.b;
+  c.a = op.a;
+  return c;
 }
 
 void Canvas::PreTint(const Picture& p, int w, int h, int flip, CachedTexture*& t, Color& tint) {
@@ -488,10 +573,12 @@ void Canvas::DrawPicture(const PictureDraw& d) {
     const int tw = Animating(p.id(), exact, 0) ? Bucket(p.size().x * refToPx) : exact;
     const float s = static_cast<float>(tw) / p.size().x;
     const int th = std::max(1, Round(p.size().y * s));
-    CachedTexture* t = PictureTexture(p, tw, th, 0);
+    // On a software target the slices are drawn from the picture's pixels (see Blit).
+    const int keep = m_target ? kTurnedPixels : 0;
+    CachedTexture* t = PictureTexture(p, tw, th, keep);
     if (!t) return;
     Color tint = d.tint;
-    PreTint(p, tw, th, 0, t, tint);
+    PreTint(p, tw, th, keep, t, tint);
     const auto& sl = p.slice();
     const float w = std::fabs(d.rect.width), h = std::fabs(d.rect.height);
     float bl = sl.l * d.unitsPerRefPixel, br = sl.r * d.unitsPerRefPixel;
@@ -536,6 +623,8 @@ void Canvas::DrawPicture(const PictureDraw& d) {
   } else {
     exactW = Round(std::fabs(d.rect.width) * px.x);
     exactH = Round(std::fabs(d.rect.height) * px.y);
+    // Turned on a known software target: drawn from the picture's own pixels.
+    if (m_target && Unsheared(m, d.rect.width, d.rect.height)) flip |= kTurnedPixels;
   }
   exactW = std::max(1, exactW);
   exactH = std::max(1, exactH);
@@ -626,13 +715,125 @@ std::optional<std::vector<PixelRect>> Canvas::TakeDamage() {
   keys.reserve(m_ops.size());
   for (const Op& op : m_ops) keys.push_back(op.key);
   std::optional<std::vector<PixelRect>> damage;
-  if (m_lastValid && m_lastWidth == m_width && m_lastHeight == m_height)
+  const bool comparable = m_lastValid && m_lastWidth == m_width && m_lastHeight == m_height;
+  if (comparable) {
     damage = Damage(m_lastKeys, keys, {0, 0, m_width, m_height});
+    if (damage) GrowAroundScaledCopies(*damage);
+  }
+  FollowBackdrop(keys, comparable);
+  if (m_buildLayer) damage.reset();  // drawn whole, to keep its backdrop
   m_lastKeys = std::move(keys);
   m_lastValid = true;
   m_lastWidth = m_width;
   m_lastHeight = m_height;
   return damage;
+}
+
+void Canvas::GrowAroundScaledCopies(std::vector<PixelRect>& rects) const {
+  // SDL's scaled copy samples from where its clip starts, so a scaled copy cut by a damaged
+  // rectangle would not match the same copy drawn whole: such a rectangle takes in the whole
+  // copy, and rectangles that come to overlap are joined (no pixel may be drawn twice).
+  for (bool grown = true; grown;) {
+    grown = false;
+    for (PixelRect& r : rects)
+      for (const Op& op : m_ops)
+        if (op.kind == Op::Kind::Copy && (op.src.w != op.dst.w || op.src.h != op.dst.h) && op.key.bounds.Overlaps(r) &&
+            !r.Contains(op.key.bounds)) {
+          r = r.Union(op.key.bounds);
+          grown = true;
+        }
+    for (size_t i = 0; i < rects.size(); ++i)
+      for (size_t j = i + 1; j < rects.size(); ++j)
+        if (rects[i].Overlaps(rects[j])) {
+          rects[i] = rects[i].Union(rects[j]);
+          rects[j] = rects.back();
+          rects.pop_back();
+          grown = true;
+          j = i;
+        }
+  }
+}
+
+void Canvas::FollowBackdrop(const std::vector<DrawKey>& keys, bool comparable) {
+  if (!m_target) return;
+  m_stale.clear();
+  if (m_layerOps > 0) {
+    // The kept backdrop serves while the same owners start the frame; where one of them has
+    // changed since (a drifting cloud), it is stale around that one's old and new places.
+    bool same = keys.size() >= m_layerOps && m_layer->w == m_width && m_layer->h == m_height;
+    for (size_t i = 0; same && i < m_layerOps; ++i) {
+      if (keys[i].owner != m_layerKeys[i].owner)
+        same = false;
+      else if (keys[i].hash != m_layerKeys[i].hash)
+        m_stale.push_back(keys[i].bounds.Union(m_layerKeys[i].bounds));
+    }
+    if (!same) {
+      m_layerOps = 0;
+      m_stale.clear();
+    }
+  }
+  // How many frames of this stretch changed each operation.
+  if (m_changes.size() != keys.size()) {
+    m_changes.assign(keys.size(), 0);
+    m_stretch = 0;
+  }
+  for (size_t i = 0; i < keys.size(); ++i)
+    if (!comparable || i >= m_lastKeys.size() || !SameOp(keys[i], m_lastKeys[i])) ++m_changes[i];
+  if (++m_stretch < kSteadyBackdropFrames) return;
+  // The operations under the largest one that changed in every frame (a turning sail) become
+  // the backdrop: soon when there is none, else now and then to take in what moved. Others
+  // that change all the time (a drifting cloud, a flapping bird) are taken in, the backdrop
+  // being stale only around them, unless they lie under the largest one (the sail's hub).
+  const auto always = [&](size_t i) { return m_changes[i] >= m_stretch; };
+  size_t steady = keys.size();
+  for (size_t i = 0; i < keys.size(); ++i)
+    if (always(i) && (steady == keys.size() || keys[i].bounds.area() > keys[steady].bounds.area())) steady = i;
+  if (steady < keys.size())
+    for (size_t i = 0; i < steady; ++i)
+      if (always(i) && keys[i].bounds.Overlaps(keys[steady].bounds)) {
+        steady = i;
+        break;
+      }
+  std::fill(m_changes.begin(), m_changes.end(), 0);
+  m_stretch = 0;
+  int64_t staleArea = 0;
+  for (const PixelRect& r : m_stale) staleArea += r.area();
+  const bool worn = staleArea * 4 > int64_t{m_width} * m_height;  // a steady tint came in under it
+  if (m_layerOps > 0 && !worn &&
+      (m_frame - m_layerMade < kRenewBackdropFrames || (steady == m_layerOps && m_stale.empty())))
+    return;
+  const PixelRect all{0, 0, m_width, m_height};
+  for (size_t i = 0; i < steady && steady >= 2; ++i) {
+    const Op& op = m_ops[i];
+    if ((op.kind == Op::Kind::Fill || (op.kind == Op::Kind::Copy && !op.blend)) && op.key.bounds.Contains(all)) {
+      m_buildLayer = steady;
+      return;
+    }
+  }
+}
+
+void Canvas::KeepBackdrop(size_t ops) {
+  if (!m_layer || m_layer->w != m_width || m_layer->h != m_height) {
+    if (m_layer) SDL_FreeSurface(m_layer);
+    m_layer = SDL_CreateRGBSurfaceWithFormat(0, m_width, m_height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!m_layer) return;
+  }
+  SDL_RenderFlush(m_renderer);
+  for (int y = 0; y < m_height; ++y)
+    std::memcpy(static_cast<uint8_t*>(m_layer->pixels) + y * m_layer->pitch,
+                static_cast<const uint8_t*>(m_target->pixels) + y * m_target->pitch, size_t{4} * m_width);
+  m_layerKeys.clear();
+  for (size_t i = 0; i < ops; ++i) m_layerKeys.push_back(m_ops[i].key);
+  m_layerOps = ops;
+  m_layerMade = m_frame;
+}
+
+void Canvas::CopyFromBackdrop(const PixelRect& r) {
+  SDL_RenderFlush(m_renderer);
+  const size_t bytes = size_t{4} * static_cast<size_t>(r.x1 - r.x0);
+  for (int y = r.y0; y < r.y1; ++y)
+    std::memcpy(static_cast<uint8_t*>(m_target->pixels) + y * m_target->pitch + r.x0 * 4,
+                static_cast<const uint8_t*>(m_layer->pixels) + y * m_layer->pitch + r.x0 * 4, bytes);
 }
 
 void Canvas::Issue(const Op& op, const PixelRect* within) {
@@ -659,6 +860,10 @@ void Canvas::Issue(const Op& op, const PixelRect* within) {
         SDL_RenderCopyExF(m_renderer, op.texture, &op.src, &op.dstF, op.angle, nullptr,
                           static_cast<SDL_RendererFlip>(op.flip));
       break;
+    case Op::Kind::Turned:
+      SDL_RenderFlush(m_renderer);  // what SDL has queued lies under it
+      DrawTurned(m_target, op.pixels, TurnedOf(op), clip);
+      break;
     case Op::Kind::Geometry: {
       const SDL_Color col{op.r, op.g, op.b, op.a};
       SDL_Vertex v[4];
@@ -682,7 +887,13 @@ void Canvas::Issue(const Op& op, const PixelRect* within) {
 
 void Canvas::Play(const std::vector<PixelRect>* damage) {
   if (!damage) {
-    for (const Op& op : m_ops) Issue(op, nullptr);
+    const size_t keep = m_buildLayer <= m_ops.size() ? m_buildLayer : 0;
+    m_buildLayer = 0;
+    for (size_t i = 0; i < m_ops.size(); ++i) {
+      if (keep > 0 && i == keep) KeepBackdrop(keep);
+      Issue(m_ops[i], nullptr);
+    }
+    if (keep > 0 && keep == m_ops.size()) KeepBackdrop(keep);
   } else {
     for (const PixelRect& r : *damage) {
       // Whatever lies under the last opaque copy or fill that covers the whole rectangle cannot
@@ -695,6 +906,12 @@ void Canvas::Play(const std::vector<PixelRect>* damage) {
           first = i;
           break;
         }
+      }
+      const PixelRect inside = r.Intersect({0, 0, m_width, m_height});
+      const bool stale = std::any_of(m_stale.begin(), m_stale.end(), [&](const PixelRect& s) { return s.Overlaps(r); });
+      if (first < m_layerOps && !stale && !inside.empty()) {
+        CopyFromBackdrop(inside);
+        first = m_layerOps;
       }
       for (size_t i = first; i < m_ops.size(); ++i)
         if (m_ops[i].key.bounds.Overlaps(r)) Issue(m_ops[i], &r);

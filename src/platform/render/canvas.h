@@ -9,6 +9,10 @@
 // keeps changing (a scale tween) is drawn from a quarter-octave size step, scaled, until it
 // settles. Art without a transparent pixel is copied without blending. A label's text is
 // rasterised when its text, style or pixel scale changes, and tinted when its colour changes.
+// On a software target whose surface is known, turned pictures are drawn from their own pixels
+// (turned_copy.h), only where they are damaged, and the operations that stay the same at the
+// start of every frame (a stage's sky, hills and scenery) are kept drawn in a backdrop layer:
+// a damaged rectangle starts from a copy of it.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -30,9 +34,12 @@ struct SDL_Surface;
 
 namespace eng {
 
+struct TurnedCopy;
+
 class Canvas {
  public:
-  explicit Canvas(SDL_Renderer* r);
+  /// `target`: the surface a software renderer draws into, or null (a GPU, or unknown).
+  explicit Canvas(SDL_Renderer* r, SDL_Surface* target = nullptr);
   ~Canvas();
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
@@ -103,7 +110,8 @@ class Canvas {
  private:
   struct CachedTexture {
     SDL_Texture* texture = nullptr;
-    uint64_t id = 0;  // unique over the run: operations hash it, pointers can be reused
+    SDL_Surface* pixels = nullptr;  // a picture drawn turned: its pixels (its texture made if needed)
+    uint64_t id = 0;                // unique over the run: operations hash it, pointers can be reused
     int w = 0, h = 0;
     bool opaque = false;
     uint64_t made = 0;  // frame
@@ -137,15 +145,22 @@ class Canvas {
   // pixels, without a texture of one colour); false when it is not one.
   bool FlatFill(const Picture& p, const PictureDraw& d, int w, int h);
   void PreTint(const Picture& p, int w, int h, int flip, CachedTexture*& t, Color& tint);
-  void Blit(const CachedTexture& tex, Rect src, const Affine2& m, Rect dst, Color tint, bool exactSize);
+  bool EnsureTexture(CachedTexture& t);
+  static TurnedCopy TurnedOf(const Op& op);
+  void Blit(CachedTexture& tex, Rect src, const Affine2& m, Rect dst, Color tint, bool exactSize);
   void MakeTexture(SDL_Surface* s, CachedTexture& out, bool keepSurface);
   void Drop(CachedTexture& t);
   void Tint(CachedText& c, bool outline, uint32_t argb);
   void Record(Op& op, PixelRect bounds);
+  void GrowAroundScaledCopies(std::vector<PixelRect>& rects) const;
+  void FollowBackdrop(const std::vector<DrawKey>& keys, bool comparable);
+  void KeepBackdrop(size_t ops);
+  void CopyFromBackdrop(const PixelRect& r);
   void Issue(const Op& op, const PixelRect* within);
   [[nodiscard]] bool Animating(uint64_t pictureId, int w, int h);
 
   SDL_Renderer* m_renderer;
+  SDL_Surface* m_target;
   int m_width = 0, m_height = 0;
   uint64_t m_frame = 0;
   uint64_t m_textRasters = 0;
@@ -166,6 +181,15 @@ class Canvas {
   std::map<uint64_t, SizeHistory> m_sizes;
   std::map<uint64_t, SizeHistory> m_tints;  // w holds the colour
   std::map<uint64_t, CachedText> m_texts;
+  // The backdrop layer: the target as its first m_layerOps operations (m_layerKeys) leave it.
+  SDL_Surface* m_layer = nullptr;
+  std::vector<DrawKey> m_layerKeys;
+  size_t m_layerOps = 0;
+  uint64_t m_layerMade = 0;
+  std::vector<PixelRect> m_stale;   // where it no longer shows what its operations draw now
+  size_t m_buildLayer = 0;          // this frame is drawn whole, and its first operations kept
+  std::vector<uint32_t> m_changes;  // per operation, the frames of this stretch that changed it
+  uint32_t m_stretch = 0;
 };
 
 /// Pixels per local unit along x and y of a map (lengths of its columns).

@@ -149,7 +149,7 @@ bool RenderSystem::EnsureTarget() {
     log::error("the off-screen renderer could not be made ({} x {}): {}", w, h, SDL_GetError());
     return false;
   }
-  m_canvas = std::make_unique<Canvas>(m_softRenderer);
+  m_canvas = std::make_unique<Canvas>(m_softRenderer, m_surface);
   // In a window, loading a scene must not stall a frame; headless runs draw each frame whole.
   if (m_window) m_canvas->RasteriseInBackground(true);
   return true;
