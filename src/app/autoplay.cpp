@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <type_traits>
 
 #include <fmt/format.h>
@@ -70,24 +71,70 @@ struct StageMarks {
   auto operator<=>(const StageMarks&) const = default;
 };
 
-StageMarks ReadMarks() {
-  StageMarks m;
-  if (const BowControl* bow = eng::FindObjectOfType<BowControl>()) {
-    m.bowX = std::lround(bow->transform().position().x * 10);
-    m.bowY = std::lround(bow->transform().position().y * 10);
+// The stage objects the solver watches, kept as the engine adds and removes components: a trial
+// looks at them every frame, and walking the whole scene for them each time cost more than the
+// physics. A list answers what FindObjectsOfType would, in creation order instead of scene order
+// (every use below is a count, a minimum or an any).
+class StageWatch : public eng::EngineSystem {
+ public:
+  template <class T>
+  [[nodiscard]] std::vector<T*> Live() const {
+    std::vector<T*> out;
+    for (T* c : std::get<std::vector<T*>>(m_lists))
+      if (!c->destroyPending() && c->gameObject()->activeInHierarchy()) out.push_back(c);
+    return out;
   }
-  for (const LauncherTrigger* t : eng::FindObjectsOfType<LauncherTrigger>()) m.launchersFired += t->used() ? 1 : 0;
-  m.crates = static_cast<int>(eng::FindObjectsOfType<BreakableBox>().size());
-  m.dynamite = static_cast<int>(eng::FindObjectsOfType<TNTBomb>().size());
-  for (const ArrowHelperBase* h : eng::FindObjectsOfType<ArrowHelperBase>()) m.helpers += h->triggered() ? 0 : 1;
-  for (const Bird* b : eng::FindObjectsOfType<Bird>()) m.deadBirds += b->dead() ? 1 : 0;
+
+  // What was made before the watch was added.
+  void Seed() {
+    std::apply([](auto&... list) { (SeedList(list), ...); }, m_lists);
+  }
+
+  void OnComponentAdded(eng::Component* c) override {
+    std::apply([c](auto&... list) { (Keep(list, c), ...); }, m_lists);
+  }
+  void OnComponentRemoved(eng::Component* c) override {
+    std::apply([c](auto&... list) { (Drop(list, c), ...); }, m_lists);
+  }
+
+ private:
+  template <class T>
+  static void SeedList(std::vector<T*>& list) {
+    list = eng::FindObjectsOfType<T>(true);
+  }
+  template <class T>
+  static void Keep(std::vector<T*>& list, eng::Component* c) {
+    if (T* t = dynamic_cast<T*>(c)) list.push_back(t);
+  }
+  template <class T>
+  static void Drop(std::vector<T*>& list, eng::Component* c) {
+    std::erase_if(list, [c](T* t) { return static_cast<eng::Component*>(t) == c; });
+  }
+
+  std::tuple<std::vector<Arrow*>, std::vector<Victim*>, std::vector<eng::Rigidbody2D*>, std::vector<BowControl*>,
+             std::vector<LauncherTrigger*>, std::vector<BreakableBox*>, std::vector<TNTBomb*>, std::vector<Bomb*>,
+             std::vector<ArrowHelperBase*>, std::vector<Bird*>>
+      m_lists;
+};
+
+StageMarks ReadMarks(const StageWatch& w) {
+  StageMarks m;
+  if (const std::vector<BowControl*> bows = w.Live<BowControl>(); !bows.empty()) {
+    m.bowX = std::lround(bows.front()->transform().position().x * 10);
+    m.bowY = std::lround(bows.front()->transform().position().y * 10);
+  }
+  for (const LauncherTrigger* t : w.Live<LauncherTrigger>()) m.launchersFired += t->used() ? 1 : 0;
+  m.crates = static_cast<int>(w.Live<BreakableBox>().size());
+  m.dynamite = static_cast<int>(w.Live<TNTBomb>().size());
+  for (const ArrowHelperBase* h : w.Live<ArrowHelperBase>()) m.helpers += h->triggered() ? 0 : 1;
+  for (const Bird* b : w.Live<Bird>()) m.deadBirds += b->dead() ? 1 : 0;
   return m;
 }
 
 // Something the shot set off is still on its way: a thrown bomb, a catapult about to let go.
-bool StageBusy() {
-  if (!eng::FindObjectsOfType<Bomb>().empty()) return true;
-  for (const LauncherTrigger* t : eng::FindObjectsOfType<LauncherTrigger>())
+bool StageBusy(const StageWatch& w) {
+  if (!w.Live<Bomb>().empty()) return true;
+  for (const LauncherTrigger* t : w.Live<LauncherTrigger>())
     if (t->releasePending()) return true;
   return false;
 }
@@ -111,16 +158,16 @@ struct Outcome {
 // Outcomes cross from a forked trial to its parent as bytes.
 static_assert(std::is_trivially_copyable_v<Outcome>);
 
-bool AnyArrowFlying() {
-  for (Arrow* arrow : eng::FindObjectsOfType<Arrow>())
+bool AnyArrowFlying(const StageWatch& w) {
+  for (Arrow* arrow : w.Live<Arrow>())
     if (arrow->IS_FLYING()) return true;
   return false;
 }
 
 // Nothing moves but the captives (who swing once freed): whatever the shot set going has come
 // to rest.
-bool StageStill() {
-  for (const eng::Rigidbody2D* body : eng::FindObjectsOfType<eng::Rigidbody2D>()) {
+bool StageStill(const StageWatch& w) {
+  for (const eng::Rigidbody2D* body : w.Live<eng::Rigidbody2D>()) {
     if (body->bodyType() != eng::RigidbodyType2D::Dynamic || !body->simulated() || body->IsSleeping()) continue;
     if (body->velocity().Length() < kStillSpeed && std::abs(body->angularVelocity()) < kStillSpin) continue;
     if (body->gameObject()->GetComponentInParent<Victim>()) continue;
@@ -130,9 +177,9 @@ bool StageStill() {
 }
 
 // The ropes of the captives not yet freed: where a near miss is measured from.
-std::vector<eng::Transform*> OpenRopes() {
+std::vector<eng::Transform*> OpenRopes(const StageWatch& w) {
   std::vector<eng::Transform*> out;
-  for (Victim* v : eng::FindObjectsOfType<Victim>()) {
+  for (Victim* v : w.Live<Victim>()) {
     if (v->rescued() || !v->alive()) continue;
     for (eng::Transform* part : v->transform().children()) {
       if (!part->gameObject()->name().starts_with("Rope")) continue;
@@ -160,12 +207,15 @@ class Session {
     o.stage = stage;
     m_rt = std::make_unique<Runtime>(o);
     eng::Engine& engine = m_rt->engine();
+    // Added before the stage loads; Seed takes in what the runtime made already.
+    m_watch = engine.AddSystem(std::make_unique<StageWatch>());
+    engine.MakeCurrent();
+    m_watch->Seed();
     m_stopSub = eng::EventSubscription(Arrow::ActionArrowStopped, Arrow::ActionArrowStopped.Subscribe([this](float) {
       m_stopAt = m_rt->engine().time().time;
       if (m_stopAt >= m_countFrom) ++m_stops;
     }));
     m_running = m_rt->Start(std::nullopt);
-    (void)engine;
   }
   ~Session() {
     m_stopSub.Reset();
@@ -197,7 +247,7 @@ class Session {
       if (now() >= m_so.startCapSeconds) break;
     }
     out.endedAt = now();
-    out.marks = ReadMarks();
+    out.marks = ReadMarks(*m_watch);
     m_base = out;
     return out;
   }
@@ -220,10 +270,10 @@ class Session {
         // ended, and before the release nothing flies.
         if (t >= missFrom && m_stops < shots) {
           std::optional<std::vector<eng::Transform*>> ropes;
-          for (Arrow* arrow : eng::FindObjectsOfType<Arrow>()) {
+          for (Arrow* arrow : m_watch->Live<Arrow>()) {
             const auto* body = arrow->GetComponent<eng::Rigidbody2D>();
             if (!body || body->velocity().Length() <= 1) continue;
-            if (!ropes) ropes = OpenRopes();
+            if (!ropes) ropes = OpenRopes(*m_watch);
             const eng::Vec2 at = arrow->transform().position();
             for (const eng::Transform* rope : *ropes)
               out.nearestMiss = std::min(out.nearestMiss, eng::Vec2::Distance(rope->position(), at));
@@ -237,14 +287,16 @@ class Session {
         // stopped, and knocked dynamite takes a moment to fall.
         if (m_stops >= shots && t >= m_stopAt + kLeastSettle && ++sinceLook >= kLookEvery) {
           sinceLook = 0;
-          if (!AnyArrowFlying() && !StageBusy() && (t >= m_stopAt + m_so.settleSeconds || StageStill())) break;
+          if (!AnyArrowFlying(*m_watch) && !StageBusy(*m_watch) &&
+              (t >= m_stopAt + m_so.settleSeconds || StageStill(*m_watch)))
+            break;
         }
       }
       if (t >= until) break;
     }
     out.endedAt = now();
     out.lastStopAt = m_stopAt;
-    out.marks = ReadMarks();
+    out.marks = ReadMarks(*m_watch);
     return out;
   }
 
@@ -260,6 +312,7 @@ class Session {
   const SolverOptions& m_so;
   ScratchDir m_dir;
   std::unique_ptr<Runtime> m_rt;
+  StageWatch* m_watch = nullptr;  // owned by the engine
   eng::EventSubscription m_stopSub;
   bool m_running = false;
   int m_stops = 0;  // arrows stopped since m_countFrom
