@@ -1,5 +1,8 @@
 #include "app/autoplay.h"
 
+#include <link.h>
+#include <sys/mman.h>
+#include <sys/single_threaded.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,8 +17,10 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -321,14 +326,150 @@ class Session {
   Outcome m_base;
 };
 
+// Lean forks. Fork copies every mapping of the process, and with the libraries that the
+// executable's own libraries load in turn (image and font codecs, sound formats, network and
+// desktop stacks: over a hundred of them) that is about 700, most of the cost of a trial's fork
+// and exit. A trial plays the stage with the game, the engine and the executable's direct
+// libraries, so the indirect ones are left out of trial forks (MADV_DONTFORK) and fenced off in
+// the copy, where touching them faults instead of finding whatever was mapped there later. A
+// copy that dies is run again as a full copy, and this process forks only full copies from
+// then on: a lean fork can cost time, never a result.
+class LeanForks {
+ public:
+  // Marks the indirect libraries; the first call finds them.
+  static void Enable() {
+    State& s = state();
+    if (s.off) return;
+    if (!s.found) {
+      s.found = true;
+      s.ranges = IndirectLibraries();
+    }
+    s.marked = !s.ranges.empty() && Advise(s.ranges, MADV_DONTFORK);
+    if (!s.marked) (void)Advise(s.ranges, MADV_DOFORK);
+  }
+  [[nodiscard]] static bool active() { return state().marked; }
+  // From now on this process forks full copies.
+  static void Disable() {
+    State& s = state();
+    s.off = true;
+    if (s.marked) (void)Advise(s.ranges, MADV_DOFORK);
+    s.marked = false;
+  }
+  // Around a fork that must copy everything: a search that goes on in the copy.
+  static void Suspend() {
+    if (state().marked) (void)Advise(state().ranges, MADV_DOFORK);
+  }
+  static void Resume() {
+    if (state().marked) (void)Advise(state().ranges, MADV_DONTFORK);
+  }
+  // In a lean copy, at once: the left-out ranges become inaccessible mappings. False when one
+  // could not be fenced (the copy must not run then).
+  [[nodiscard]] static bool Fence() {
+    for (const auto& [from, to] : state().ranges)
+      if (::mmap(reinterpret_cast<void*>(from), to - from, PROT_NONE,
+                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED_NOREPLACE, -1, 0) == MAP_FAILED)
+        return false;
+    return true;
+  }
+
+ private:
+  struct State {
+    bool found = false, marked = false, off = false;
+    std::vector<std::pair<uintptr_t, uintptr_t>> ranges;
+  };
+  static State& state() {
+    static State s;
+    return s;
+  }
+
+  static bool Advise(const std::vector<std::pair<uintptr_t, uintptr_t>>& ranges, int advice) {
+    bool ok = true;
+    for (const auto& [from, to] : ranges) ok = ::madvise(reinterpret_cast<void*>(from), to - from, advice) == 0 && ok;
+    return ok;
+  }
+
+  // The sonames the executable itself names (DT_NEEDED).
+  static std::set<std::string> DirectNeeds() {
+    std::set<std::string> out;
+    ::dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+          auto& needs = *static_cast<std::set<std::string>*>(data);
+          for (int i = 0; i < info->dlpi_phnum; ++i) {
+            if (info->dlpi_phdr[i].p_type != PT_DYNAMIC) continue;
+            const auto* dyn = reinterpret_cast<const ElfW(Dyn)*>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr);
+            uintptr_t strtab = 0;
+            for (const ElfW(Dyn)* d = dyn; d->d_tag != DT_NULL; ++d)
+              if (d->d_tag == DT_STRTAB) strtab = d->d_un.d_ptr;
+            // The loader relocates the table's address in place on most targets, not on all.
+            if (strtab != 0 && strtab < info->dlpi_addr) strtab += info->dlpi_addr;
+            for (const ElfW(Dyn)* d = dyn; strtab != 0 && d->d_tag != DT_NULL; ++d)
+              if (d->d_tag == DT_NEEDED) needs.insert(reinterpret_cast<const char*>(strtab + d->d_un.d_val));
+          }
+          return 1;  // the executable comes first: done
+        },
+        &out);
+    return out;
+  }
+
+  // Address spans of the loaded libraries that the executable does not name itself, merged
+  // where they touch. The loader, the vDSO and the executable stay.
+  static std::vector<std::pair<uintptr_t, uintptr_t>> IndirectLibraries() {
+    struct Scan {
+      std::set<std::string> keep;
+      std::vector<std::pair<uintptr_t, uintptr_t>> spans;
+      bool first = true;
+    } scan{DirectNeeds(), {}, true};
+    if (scan.keep.empty()) return {};
+    const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    ::dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+          auto& sc = *static_cast<Scan*>(data);
+          const bool exe = std::exchange(sc.first, false);
+          const std::string_view path = info->dlpi_name ? info->dlpi_name : "";
+          const std::string_view base = path.substr(path.rfind('/') + 1);
+          if (exe || base.empty() || base.starts_with("ld-") || base.starts_with("linux-vdso") ||
+              base.starts_with("linux-gate") || sc.keep.contains(std::string(base)))
+            return 0;
+          uintptr_t lo = UINTPTR_MAX, hi = 0;
+          for (int i = 0; i < info->dlpi_phnum; ++i) {
+            const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+            if (ph.p_type != PT_LOAD) continue;
+            lo = std::min<uintptr_t>(lo, info->dlpi_addr + ph.p_vaddr);
+            hi = std::max<uintptr_t>(hi, info->dlpi_addr + ph.p_vaddr + ph.p_memsz);
+          }
+          if (lo < hi) sc.spans.emplace_back(lo, hi);
+          return 0;
+        },
+        &scan);
+    for (auto& [lo, hi] : scan.spans) lo &= ~(page - 1), hi = (hi + page - 1) & ~(page - 1);
+    std::sort(scan.spans.begin(), scan.spans.end());
+    std::vector<std::pair<uintptr_t, uintptr_t>> merged;
+    for (const auto& sp : scan.spans) {
+      if (!merged.empty() && sp.first <= merged.back().second)
+        merged.back().second = std::max(merged.back().second, sp.second);
+      else
+        merged.push_back(sp);
+    }
+    return merged;
+  }
+};
+
+enum class Copy { Lean, Full };
+
 // Runs `work` in a forked copy of this process and answers what it returned, or nothing when
 // the copy died. The copy ends with _exit: no destructor or buffered output of the parent runs
 // twice.
-std::optional<std::string> InFork(const std::function<std::string()>& work) {
+std::optional<std::string> InFork(const std::function<std::string()>& work, Copy copy) {
   std::fflush(nullptr);
   int fds[2];
   if (::pipe(fds) != 0) return std::nullopt;
-  const pid_t pid = ::fork();
+  // A lean copy is made with _Fork, which runs no fork handlers: those of the left-out libraries
+  // are not there to run. With no other thread nobody holds a lock that the handlers would have
+  // to reset, so only a single-threaded process forks lean.
+  const bool lean = copy == Copy::Lean && LeanForks::active() && __libc_single_threaded;
+  if (!lean) LeanForks::Suspend();
+  const pid_t pid = lean ? ::_Fork() : ::fork();
+  if (!lean && pid != 0) LeanForks::Resume();
   if (pid < 0) {
     ::close(fds[0]);
     ::close(fds[1]);
@@ -336,6 +477,9 @@ std::optional<std::string> InFork(const std::function<std::string()>& work) {
   }
   if (pid == 0) {
     ::close(fds[0]);
+    if (lean && !LeanForks::Fence()) ::_exit(1);
+    // A full copy forks lean trials of its own.
+    if (!lean) LeanForks::Resume();
     const std::string answer = work();
     size_t done = 0;
     while (done < answer.size()) {
@@ -633,7 +777,7 @@ class Search {
                   {"shots", shots},
                   {"script", FormatInputScript(m_result.script)}}
           .dump();
-    });
+    }, Copy::Full);
     if (!answer) {
       m_error = "a trial run of the search died (see the log)";
       return false;
@@ -681,10 +825,17 @@ class Search {
     auto events = ParseInputScript(FormatInputScript(ShotEvents(aim, node.nextPressAt, m_so)), "solver", &m_error);
     if (!events) return Step::Stop;
     const double release = events->back().time;
-    const auto bytes = InFork([&] {
+    const auto trial = [&] {
       const Outcome o = m_session.Play(*events, 1, release, release + m_so.shotCapSeconds);
       return std::string(reinterpret_cast<const char*>(&o), sizeof o);
-    });
+    };
+    const bool lean = LeanForks::active();
+    auto bytes = InFork(trial, Copy::Lean);
+    if (lean && (!bytes || bytes->size() != sizeof(Outcome))) {
+      eng::log::warn("a lean trial fork died; this solver process forks full copies from now on");
+      LeanForks::Disable();
+      bytes = InFork(trial, Copy::Full);
+    }
     if (!bytes || bytes->size() != sizeof(Outcome)) {
       m_error =
           fmt::format("the trial run of a shot ({:.1f} deg, draw {:.2f}) died (see the log)", aim.angleDeg, aim.draw);
@@ -761,6 +912,7 @@ SolveResult SolveStage(int stage, const SolverOptions& options) {
                                  stage, so.startCapSeconds, stage);
     return result;
   }
+  LeanForks::Enable();
   result.playStartsAt = probe.playStartsAt;
   result.arrowsAllowed = probe.arrows;
   result.captives = probe.captives;
