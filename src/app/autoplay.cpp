@@ -195,6 +195,10 @@ std::vector<eng::Transform*> OpenRopes(const StageWatch& w) {
   return out;
 }
 
+bool SameEvent(const ScriptEvent& a, const ScriptEvent& b) {
+  return a.kind == b.kind && a.time == b.time && a.x == b.x && a.y == b.y;
+}
+
 // One live headless run of the real game, straight into the stage. The search holds it at the
 // moment before a shot and forks it for every candidate: each fork plays on from exactly the
 // state a fresh run fed the same script would reach (headless runs repeat), without replaying
@@ -265,9 +269,14 @@ class Session {
     m_stops = 0;
     m_countFrom = missFrom;
     int sinceLook = kLookEvery;
+    if (m_pressedAhead && !events.empty() && SameEvent(events.front(), *m_pressedAhead))
+      events.erase(events.begin());
+    m_pressedAhead.reset();
     m_rt->SetScript(std::move(events));
+    // Decided while the press was played ahead: the shot comes too late, as it would have here.
+    bool decided = std::exchange(m_decidedAhead, false);
     while (Running()) {
-      m_rt->Frame();
+      if (!decided) m_rt->Frame();
       const double t = now();
       LevelGame* game = LevelGame::existing();
       if (game) {
@@ -287,6 +296,7 @@ class Session {
         out.state = game->STATUS();
         out.rescued = out.captives - game->saveCountLeft();
         if (out.state == LevelGame::GameState::Success || out.state == LevelGame::GameState::Fail) break;
+        decided = false;
         // Once the arrows stopped the shot is over when the stage is still, or after the settle
         // time at the latest: a helper bowman's arrows fly after the shot that set him off has
         // stopped, and knocked dynamite takes a moment to fall.
@@ -307,8 +317,28 @@ class Session {
 
   // Plays on without input up to the frame before `t`, where the next press is due.
   void AdvanceTo(double t) {
+    m_pressedAhead.reset();
+    m_decidedAhead = false;
     m_rt->SetScript({});
     while (Running() && now() + kFrame < t - 1e-9) m_rt->Frame();
+  }
+
+  // Every shot from here presses at the same time and place and moves only from `moveAt` on:
+  // the frames up to then are played once, here, instead of in every trial. Play leaves out
+  // the press when its script starts with it. Stops early where the stage is decided, so that
+  // a trial ends on the same frame as one that played those frames itself.
+  void PressAhead(const ScriptEvent& press, double moveAt) {
+    m_rt->SetScript({press});
+    m_pressedAhead = press;
+    while (Running() && now() + 1e-9 < moveAt) {
+      m_rt->Frame();
+      const LevelGame* game = LevelGame::existing();
+      const auto state = game ? game->STATUS() : LevelGame::GameState::None;
+      if (state == LevelGame::GameState::Success || state == LevelGame::GameState::Fail) {
+        m_decidedAhead = true;
+        break;
+      }
+    }
   }
 
  private:
@@ -324,6 +354,8 @@ class Session {
   double m_countFrom = 0;
   double m_stopAt = 0;
   Outcome m_base;
+  std::optional<ScriptEvent> m_pressedAhead;  // fed by PressAhead, not yet part of a Play
+  bool m_decidedAhead = false;
 };
 
 // Lean forks. Fork copies every mapping of the process, and with the libraries that the
@@ -641,6 +673,11 @@ class Search {
     if (auto it = m_visited.find(key); it != m_visited.end() && it->second <= shotNo) return false;
     m_visited[key] = shotNo;
     m_session.AdvanceTo(MidFrame(node.nextPressAt));
+    // Every candidate presses alike; only where it drags to differs.
+    std::string unused;
+    if (const auto shared = ParseInputScript(FormatInputScript(ShotEvents({}, node.nextPressAt, m_so)), "solver", &unused);
+        shared && shared->size() >= 2)
+      m_session.PressAhead(shared->front(), (*shared)[1].time);
     Pass pass;
     pass.inGrid = true;
     bool wonHere = false;
