@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -269,8 +270,7 @@ class Session {
     m_stops = 0;
     m_countFrom = missFrom;
     int sinceLook = kLookEvery;
-    if (m_pressedAhead && !events.empty() && SameEvent(events.front(), *m_pressedAhead))
-      events.erase(events.begin());
+    if (m_pressedAhead && !events.empty() && SameEvent(events.front(), *m_pressedAhead)) events.erase(events.begin());
     m_pressedAhead.reset();
     m_rt->SetScript(std::move(events));
     // Decided while the press was played ahead: the shot comes too late, as it would have here.
@@ -371,7 +371,7 @@ class LeanForks {
   // Marks the indirect libraries; the first call finds them.
   static void Enable() {
     State& s = state();
-    if (s.off) return;
+    if (s.off || s.marked) return;
     if (!s.found) {
       s.found = true;
       s.ranges = IndirectLibraries();
@@ -510,6 +510,12 @@ std::optional<std::string> InFork(const std::function<std::string()>& work, Copy
   if (pid == 0) {
     ::close(fds[0]);
     if (lean && !LeanForks::Fence()) ::_exit(1);
+    // A fault in a lean copy may only mean that it needed a library left out: no crash report
+    // (a sanitizer's would look for those libraries too), the full copy will show a real one.
+    if (lean) {
+      std::signal(SIGSEGV, SIG_DFL);
+      std::signal(SIGBUS, SIG_DFL);
+    }
     // A full copy forks lean trials of its own.
     if (!lean) LeanForks::Resume();
     const std::string answer = work();
@@ -675,7 +681,8 @@ class Search {
     m_session.AdvanceTo(MidFrame(node.nextPressAt));
     // Every candidate presses alike; only where it drags to differs.
     std::string unused;
-    if (const auto shared = ParseInputScript(FormatInputScript(ShotEvents({}, node.nextPressAt, m_so)), "solver", &unused);
+    if (const auto shared =
+            ParseInputScript(FormatInputScript(ShotEvents({}, node.nextPressAt, m_so)), "solver", &unused);
         shared && shared->size() >= 2)
       m_session.PressAhead(shared->front(), (*shared)[1].time);
     Pass pass;
@@ -790,31 +797,33 @@ class Search {
   // Searches on after `t` in a fork that plays it; what the fork found comes back.
   bool Descend(const Node& node, const Tried& t, const Pass& pass) {
     const Node next = Next(node, t);
-    const auto answer = InFork([&] {
-      const Outcome again =
-          m_session.Play(t.events, 1, t.events.back().time, t.events.back().time + m_so.shotCapSeconds);
-      if (again.rescued != t.outcome.rescued || again.marks != t.outcome.marks)
-        m_error =
-            fmt::format("a shot ({:.1f} deg, draw {:.2f}) did not repeat its outcome", t.shot.angleDeg, t.shot.draw);
-      else
-        Solve(next);
-      json visited = json::array();
-      for (const auto& [key, shotNo] : m_visited) visited.push_back({key.first, MarksJson(key.second), shotNo});
-      json steps = json::array();
-      for (const StepFigure& f : m_result.steps) steps.push_back({f.tried, f.winning});
-      json shots = json::array();
-      for (const Shot& s : m_result.shots) shots.push_back({s.angleDeg, s.draw});
-      return json{{"won", m_result.won},
-                  {"simulations", m_result.simulations},
-                  {"mostRescued", m_mostRescued},
-                  {"mostShots", m_mostShots},
-                  {"error", m_error},
-                  {"visited", visited},
-                  {"steps", steps},
-                  {"shots", shots},
-                  {"script", FormatInputScript(m_result.script)}}
-          .dump();
-    }, Copy::Full);
+    const auto answer = InFork(
+        [&] {
+          const Outcome again =
+              m_session.Play(t.events, 1, t.events.back().time, t.events.back().time + m_so.shotCapSeconds);
+          if (again.rescued != t.outcome.rescued || again.marks != t.outcome.marks)
+            m_error = fmt::format("a shot ({:.1f} deg, draw {:.2f}) did not repeat its outcome", t.shot.angleDeg,
+                                  t.shot.draw);
+          else
+            Solve(next);
+          json visited = json::array();
+          for (const auto& [key, shotNo] : m_visited) visited.push_back({key.first, MarksJson(key.second), shotNo});
+          json steps = json::array();
+          for (const StepFigure& f : m_result.steps) steps.push_back({f.tried, f.winning});
+          json shots = json::array();
+          for (const Shot& s : m_result.shots) shots.push_back({s.angleDeg, s.draw});
+          return json{{"won", m_result.won},
+                      {"simulations", m_result.simulations},
+                      {"mostRescued", m_mostRescued},
+                      {"mostShots", m_mostShots},
+                      {"error", m_error},
+                      {"visited", visited},
+                      {"steps", steps},
+                      {"shots", shots},
+                      {"script", FormatInputScript(m_result.script)}}
+              .dump();
+        },
+        Copy::Full);
     if (!answer) {
       m_error = "a trial run of the search died (see the log)";
       return false;
@@ -866,13 +875,7 @@ class Search {
       const Outcome o = m_session.Play(*events, 1, release, release + m_so.shotCapSeconds);
       return std::string(reinterpret_cast<const char*>(&o), sizeof o);
     };
-    const bool lean = LeanForks::active();
-    auto bytes = InFork(trial, Copy::Lean);
-    if (lean && (!bytes || bytes->size() != sizeof(Outcome))) {
-      eng::log::warn("a lean trial fork died; this solver process forks full copies from now on");
-      LeanForks::Disable();
-      bytes = InFork(trial, Copy::Full);
-    }
+    const auto bytes = RunTrialCopy(trial);
     if (!bytes || bytes->size() != sizeof(Outcome)) {
       m_error =
           fmt::format("the trial run of a shot ({:.1f} deg, draw {:.2f}) died (see the log)", aim.angleDeg, aim.draw);
@@ -936,6 +939,18 @@ void WarmCaches() {
     if (auto clip = eng::AudioClip::Find(name)) (void)clip->length();
 }
 
+std::optional<std::string> RunTrialCopy(const std::function<std::string()>& work) {
+  LeanForks::Enable();
+  const bool lean = LeanForks::active();
+  auto answer = InFork(work, Copy::Lean);
+  if (lean && !answer) {
+    eng::log::warn("a lean trial fork died; this process forks full copies from now on");
+    LeanForks::Disable();
+    answer = InFork(work, Copy::Full);
+  }
+  return answer;
+}
+
 SolveResult SolveStage(int stage, const SolverOptions& options) {
   SolverOptions so = options;
   SolveResult result;
@@ -949,7 +964,6 @@ SolveResult SolveStage(int stage, const SolverOptions& options) {
                                  stage, so.startCapSeconds, stage);
     return result;
   }
-  LeanForks::Enable();
   result.playStartsAt = probe.playStartsAt;
   result.arrowsAllowed = probe.arrows;
   result.captives = probe.captives;
