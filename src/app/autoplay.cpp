@@ -276,7 +276,7 @@ class Session {
     // Decided while the press was played ahead: the shot comes too late, as it would have here.
     bool decided = std::exchange(m_decidedAhead, false);
     while (Running()) {
-      if (!decided) m_rt->Frame();
+      if (!std::exchange(decided, false)) m_rt->Frame();
       const double t = now();
       LevelGame* game = LevelGame::existing();
       if (game) {
@@ -296,7 +296,6 @@ class Session {
         out.state = game->STATUS();
         out.rescued = out.captives - game->saveCountLeft();
         if (out.state == LevelGame::GameState::Success || out.state == LevelGame::GameState::Fail) break;
-        decided = false;
         // Once the arrows stopped the shot is over when the stage is still, or after the settle
         // time at the latest: a helper bowman's arrows fly after the shot that set him off has
         // stopped, and knocked dynamite takes a moment to fall.
