@@ -1,5 +1,8 @@
 #include "app/autoplay.h"
 
+#include <link.h>
+#include <sys/mman.h>
+#include <sys/single_threaded.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -7,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -14,7 +18,10 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string_view>
+#include <tuple>
 #include <type_traits>
+#include <utility>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -70,24 +77,70 @@ struct StageMarks {
   auto operator<=>(const StageMarks&) const = default;
 };
 
-StageMarks ReadMarks() {
-  StageMarks m;
-  if (const BowControl* bow = eng::FindObjectOfType<BowControl>()) {
-    m.bowX = std::lround(bow->transform().position().x * 10);
-    m.bowY = std::lround(bow->transform().position().y * 10);
+// The stage objects the solver watches, kept as the engine adds and removes components: a trial
+// looks at them every frame, and walking the whole scene for them each time cost more than the
+// physics. A list answers what FindObjectsOfType would, in creation order instead of scene order
+// (every use below is a count, a minimum or an any).
+class StageWatch : public eng::EngineSystem {
+ public:
+  template <class T>
+  [[nodiscard]] std::vector<T*> Live() const {
+    std::vector<T*> out;
+    for (T* c : std::get<std::vector<T*>>(m_lists))
+      if (!c->destroyPending() && c->gameObject()->activeInHierarchy()) out.push_back(c);
+    return out;
   }
-  for (const LauncherTrigger* t : eng::FindObjectsOfType<LauncherTrigger>()) m.launchersFired += t->used() ? 1 : 0;
-  m.crates = static_cast<int>(eng::FindObjectsOfType<BreakableBox>().size());
-  m.dynamite = static_cast<int>(eng::FindObjectsOfType<TNTBomb>().size());
-  for (const ArrowHelperBase* h : eng::FindObjectsOfType<ArrowHelperBase>()) m.helpers += h->triggered() ? 0 : 1;
-  for (const Bird* b : eng::FindObjectsOfType<Bird>()) m.deadBirds += b->dead() ? 1 : 0;
+
+  // What was made before the watch was added.
+  void Seed() {
+    std::apply([](auto&... list) { (SeedList(list), ...); }, m_lists);
+  }
+
+  void OnComponentAdded(eng::Component* c) override {
+    std::apply([c](auto&... list) { (Keep(list, c), ...); }, m_lists);
+  }
+  void OnComponentRemoved(eng::Component* c) override {
+    std::apply([c](auto&... list) { (Drop(list, c), ...); }, m_lists);
+  }
+
+ private:
+  template <class T>
+  static void SeedList(std::vector<T*>& list) {
+    list = eng::FindObjectsOfType<T>(true);
+  }
+  template <class T>
+  static void Keep(std::vector<T*>& list, eng::Component* c) {
+    if (T* t = dynamic_cast<T*>(c)) list.push_back(t);
+  }
+  template <class T>
+  static void Drop(std::vector<T*>& list, eng::Component* c) {
+    std::erase_if(list, [c](T* t) { return static_cast<eng::Component*>(t) == c; });
+  }
+
+  std::tuple<std::vector<Arrow*>, std::vector<Victim*>, std::vector<eng::Rigidbody2D*>, std::vector<BowControl*>,
+             std::vector<LauncherTrigger*>, std::vector<BreakableBox*>, std::vector<TNTBomb*>, std::vector<Bomb*>,
+             std::vector<ArrowHelperBase*>, std::vector<Bird*>>
+      m_lists;
+};
+
+StageMarks ReadMarks(const StageWatch& w) {
+  StageMarks m;
+  if (const std::vector<BowControl*> bows = w.Live<BowControl>(); !bows.empty()) {
+    m.bowX = std::lround(bows.front()->transform().position().x * 10);
+    m.bowY = std::lround(bows.front()->transform().position().y * 10);
+  }
+  for (const LauncherTrigger* t : w.Live<LauncherTrigger>()) m.launchersFired += t->used() ? 1 : 0;
+  m.crates = static_cast<int>(w.Live<BreakableBox>().size());
+  m.dynamite = static_cast<int>(w.Live<TNTBomb>().size());
+  for (const ArrowHelperBase* h : w.Live<ArrowHelperBase>()) m.helpers += h->triggered() ? 0 : 1;
+  for (const Bird* b : w.Live<Bird>()) m.deadBirds += b->dead() ? 1 : 0;
   return m;
 }
 
 // Something the shot set off is still on its way: a thrown bomb, a catapult about to let go.
-bool StageBusy() {
-  if (!eng::FindObjectsOfType<Bomb>().empty()) return true;
-  for (const LauncherTrigger* t : eng::FindObjectsOfType<LauncherTrigger>())
+bool StageBusy(const StageWatch& w) {
+  if (!w.Live<Bomb>().empty()) return true;
+  for (const LauncherTrigger* t : w.Live<LauncherTrigger>())
     if (t->releasePending()) return true;
   return false;
 }
@@ -111,16 +164,16 @@ struct Outcome {
 // Outcomes cross from a forked trial to its parent as bytes.
 static_assert(std::is_trivially_copyable_v<Outcome>);
 
-bool AnyArrowFlying() {
-  for (Arrow* arrow : eng::FindObjectsOfType<Arrow>())
+bool AnyArrowFlying(const StageWatch& w) {
+  for (Arrow* arrow : w.Live<Arrow>())
     if (arrow->IS_FLYING()) return true;
   return false;
 }
 
 // Nothing moves but the captives (who swing once freed): whatever the shot set going has come
 // to rest.
-bool StageStill() {
-  for (const eng::Rigidbody2D* body : eng::FindObjectsOfType<eng::Rigidbody2D>()) {
+bool StageStill(const StageWatch& w) {
+  for (const eng::Rigidbody2D* body : w.Live<eng::Rigidbody2D>()) {
     if (body->bodyType() != eng::RigidbodyType2D::Dynamic || !body->simulated() || body->IsSleeping()) continue;
     if (body->velocity().Length() < kStillSpeed && std::abs(body->angularVelocity()) < kStillSpin) continue;
     if (body->gameObject()->GetComponentInParent<Victim>()) continue;
@@ -130,9 +183,9 @@ bool StageStill() {
 }
 
 // The ropes of the captives not yet freed: where a near miss is measured from.
-std::vector<eng::Transform*> OpenRopes() {
+std::vector<eng::Transform*> OpenRopes(const StageWatch& w) {
   std::vector<eng::Transform*> out;
-  for (Victim* v : eng::FindObjectsOfType<Victim>()) {
+  for (Victim* v : w.Live<Victim>()) {
     if (v->rescued() || !v->alive()) continue;
     for (eng::Transform* part : v->transform().children()) {
       if (!part->gameObject()->name().starts_with("Rope")) continue;
@@ -141,6 +194,10 @@ std::vector<eng::Transform*> OpenRopes() {
     }
   }
   return out;
+}
+
+bool SameEvent(const ScriptEvent& a, const ScriptEvent& b) {
+  return a.kind == b.kind && a.time == b.time && a.x == b.x && a.y == b.y;
 }
 
 // One live headless run of the real game, straight into the stage. The search holds it at the
@@ -160,12 +217,15 @@ class Session {
     o.stage = stage;
     m_rt = std::make_unique<Runtime>(o);
     eng::Engine& engine = m_rt->engine();
+    // Added before the stage loads; Seed takes in what the runtime made already.
+    m_watch = engine.AddSystem(std::make_unique<StageWatch>());
+    engine.MakeCurrent();
+    m_watch->Seed();
     m_stopSub = eng::EventSubscription(Arrow::ActionArrowStopped, Arrow::ActionArrowStopped.Subscribe([this](float) {
       m_stopAt = m_rt->engine().time().time;
       if (m_stopAt >= m_countFrom) ++m_stops;
     }));
     m_running = m_rt->Start(std::nullopt);
-    (void)engine;
   }
   ~Session() {
     m_stopSub.Reset();
@@ -197,7 +257,7 @@ class Session {
       if (now() >= m_so.startCapSeconds) break;
     }
     out.endedAt = now();
-    out.marks = ReadMarks();
+    out.marks = ReadMarks(*m_watch);
     m_base = out;
     return out;
   }
@@ -210,9 +270,13 @@ class Session {
     m_stops = 0;
     m_countFrom = missFrom;
     int sinceLook = kLookEvery;
+    if (m_pressedAhead && !events.empty() && SameEvent(events.front(), *m_pressedAhead)) events.erase(events.begin());
+    m_pressedAhead.reset();
     m_rt->SetScript(std::move(events));
+    // Decided while the press was played ahead: the shot comes too late, as it would have here.
+    bool decided = std::exchange(m_decidedAhead, false);
     while (Running()) {
-      m_rt->Frame();
+      if (!std::exchange(decided, false)) m_rt->Frame();
       const double t = now();
       LevelGame* game = LevelGame::existing();
       if (game) {
@@ -220,10 +284,10 @@ class Session {
         // ended, and before the release nothing flies.
         if (t >= missFrom && m_stops < shots) {
           std::optional<std::vector<eng::Transform*>> ropes;
-          for (Arrow* arrow : eng::FindObjectsOfType<Arrow>()) {
+          for (Arrow* arrow : m_watch->Live<Arrow>()) {
             const auto* body = arrow->GetComponent<eng::Rigidbody2D>();
             if (!body || body->velocity().Length() <= 1) continue;
-            if (!ropes) ropes = OpenRopes();
+            if (!ropes) ropes = OpenRopes(*m_watch);
             const eng::Vec2 at = arrow->transform().position();
             for (const eng::Transform* rope : *ropes)
               out.nearestMiss = std::min(out.nearestMiss, eng::Vec2::Distance(rope->position(), at));
@@ -237,21 +301,43 @@ class Session {
         // stopped, and knocked dynamite takes a moment to fall.
         if (m_stops >= shots && t >= m_stopAt + kLeastSettle && ++sinceLook >= kLookEvery) {
           sinceLook = 0;
-          if (!AnyArrowFlying() && !StageBusy() && (t >= m_stopAt + m_so.settleSeconds || StageStill())) break;
+          if (!AnyArrowFlying(*m_watch) && !StageBusy(*m_watch) &&
+              (t >= m_stopAt + m_so.settleSeconds || StageStill(*m_watch)))
+            break;
         }
       }
       if (t >= until) break;
     }
     out.endedAt = now();
     out.lastStopAt = m_stopAt;
-    out.marks = ReadMarks();
+    out.marks = ReadMarks(*m_watch);
     return out;
   }
 
   // Plays on without input up to the frame before `t`, where the next press is due.
   void AdvanceTo(double t) {
+    m_pressedAhead.reset();
+    m_decidedAhead = false;
     m_rt->SetScript({});
     while (Running() && now() + kFrame < t - 1e-9) m_rt->Frame();
+  }
+
+  // Every shot from here presses at the same time and place and moves only from `moveAt` on:
+  // the frames up to then are played once, here, instead of in every trial. Play leaves out
+  // the press when its script starts with it. Stops early where the stage is decided, so that
+  // a trial ends on the same frame as one that played those frames itself.
+  void PressAhead(const ScriptEvent& press, double moveAt) {
+    m_rt->SetScript({press});
+    m_pressedAhead = press;
+    while (Running() && now() + 1e-9 < moveAt) {
+      m_rt->Frame();
+      const LevelGame* game = LevelGame::existing();
+      const auto state = game ? game->STATUS() : LevelGame::GameState::None;
+      if (state == LevelGame::GameState::Success || state == LevelGame::GameState::Fail) {
+        m_decidedAhead = true;
+        break;
+      }
+    }
   }
 
  private:
@@ -260,22 +346,161 @@ class Session {
   const SolverOptions& m_so;
   ScratchDir m_dir;
   std::unique_ptr<Runtime> m_rt;
+  StageWatch* m_watch = nullptr;  // owned by the engine
   eng::EventSubscription m_stopSub;
   bool m_running = false;
   int m_stops = 0;  // arrows stopped since m_countFrom
   double m_countFrom = 0;
   double m_stopAt = 0;
   Outcome m_base;
+  std::optional<ScriptEvent> m_pressedAhead;  // fed by PressAhead, not yet part of a Play
+  bool m_decidedAhead = false;
 };
+
+// Lean forks. Fork copies every mapping of the process, and with the libraries that the
+// executable's own libraries load in turn (image and font codecs, sound formats, network and
+// desktop stacks: over a hundred of them) that is about 700, most of the cost of a trial's fork
+// and exit. A trial plays the stage with the game, the engine and the executable's direct
+// libraries, so the indirect ones are left out of trial forks (MADV_DONTFORK) and fenced off in
+// the copy, where touching them faults instead of finding whatever was mapped there later. A
+// copy that dies is run again as a full copy, and this process forks only full copies from
+// then on: a lean fork can cost time, never a result.
+class LeanForks {
+ public:
+  // Marks the indirect libraries; the first call finds them.
+  static void Enable() {
+    State& s = state();
+    if (s.off || s.marked) return;
+    if (!s.found) {
+      s.found = true;
+      s.ranges = IndirectLibraries();
+    }
+    s.marked = !s.ranges.empty() && Advise(s.ranges, MADV_DONTFORK);
+    if (!s.marked) (void)Advise(s.ranges, MADV_DOFORK);
+  }
+  [[nodiscard]] static bool active() { return state().marked; }
+  // From now on this process forks full copies.
+  static void Disable() {
+    State& s = state();
+    s.off = true;
+    if (s.marked) (void)Advise(s.ranges, MADV_DOFORK);
+    s.marked = false;
+  }
+  // Around a fork that must copy everything: a search that goes on in the copy.
+  static void Suspend() {
+    if (state().marked) (void)Advise(state().ranges, MADV_DOFORK);
+  }
+  static void Resume() {
+    if (state().marked) (void)Advise(state().ranges, MADV_DONTFORK);
+  }
+  // In a lean copy, at once: the left-out ranges become inaccessible mappings. False when one
+  // could not be fenced (the copy must not run then).
+  [[nodiscard]] static bool Fence() {
+    for (const auto& [from, to] : state().ranges)
+      if (::mmap(reinterpret_cast<void*>(from), to - from, PROT_NONE,
+                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED_NOREPLACE, -1, 0) == MAP_FAILED)
+        return false;
+    return true;
+  }
+
+ private:
+  struct State {
+    bool found = false, marked = false, off = false;
+    std::vector<std::pair<uintptr_t, uintptr_t>> ranges;
+  };
+  static State& state() {
+    static State s;
+    return s;
+  }
+
+  static bool Advise(const std::vector<std::pair<uintptr_t, uintptr_t>>& ranges, int advice) {
+    bool ok = true;
+    for (const auto& [from, to] : ranges) ok = ::madvise(reinterpret_cast<void*>(from), to - from, advice) == 0 && ok;
+    return ok;
+  }
+
+  // The sonames the executable itself names (DT_NEEDED).
+  static std::set<std::string> DirectNeeds() {
+    std::set<std::string> out;
+    ::dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+          auto& needs = *static_cast<std::set<std::string>*>(data);
+          for (int i = 0; i < info->dlpi_phnum; ++i) {
+            if (info->dlpi_phdr[i].p_type != PT_DYNAMIC) continue;
+            const auto* dyn = reinterpret_cast<const ElfW(Dyn)*>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr);
+            uintptr_t strtab = 0;
+            for (const ElfW(Dyn)* d = dyn; d->d_tag != DT_NULL; ++d)
+              if (d->d_tag == DT_STRTAB) strtab = d->d_un.d_ptr;
+            // The loader relocates the table's address in place on most targets, not on all.
+            if (strtab != 0 && strtab < info->dlpi_addr) strtab += info->dlpi_addr;
+            for (const ElfW(Dyn)* d = dyn; strtab != 0 && d->d_tag != DT_NULL; ++d)
+              if (d->d_tag == DT_NEEDED) needs.insert(reinterpret_cast<const char*>(strtab + d->d_un.d_val));
+          }
+          return 1;  // the executable comes first: done
+        },
+        &out);
+    return out;
+  }
+
+  // Address spans of the loaded libraries that the executable does not name itself, merged
+  // where they touch. The loader, the vDSO and the executable stay.
+  static std::vector<std::pair<uintptr_t, uintptr_t>> IndirectLibraries() {
+    struct Scan {
+      std::set<std::string> keep;
+      std::vector<std::pair<uintptr_t, uintptr_t>> spans;
+      bool first = true;
+    } scan{DirectNeeds(), {}, true};
+    if (scan.keep.empty()) return {};
+    const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    ::dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+          auto& sc = *static_cast<Scan*>(data);
+          const bool exe = std::exchange(sc.first, false);
+          const std::string_view path = info->dlpi_name ? info->dlpi_name : "";
+          const std::string_view base = path.substr(path.rfind('/') + 1);
+          if (exe || base.empty() || base.starts_with("ld-") || base.starts_with("linux-vdso") ||
+              base.starts_with("linux-gate") || sc.keep.contains(std::string(base)))
+            return 0;
+          uintptr_t lo = UINTPTR_MAX, hi = 0;
+          for (int i = 0; i < info->dlpi_phnum; ++i) {
+            const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+            if (ph.p_type != PT_LOAD) continue;
+            lo = std::min<uintptr_t>(lo, info->dlpi_addr + ph.p_vaddr);
+            hi = std::max<uintptr_t>(hi, info->dlpi_addr + ph.p_vaddr + ph.p_memsz);
+          }
+          if (lo < hi) sc.spans.emplace_back(lo, hi);
+          return 0;
+        },
+        &scan);
+    for (auto& [lo, hi] : scan.spans) lo &= ~(page - 1), hi = (hi + page - 1) & ~(page - 1);
+    std::sort(scan.spans.begin(), scan.spans.end());
+    std::vector<std::pair<uintptr_t, uintptr_t>> merged;
+    for (const auto& sp : scan.spans) {
+      if (!merged.empty() && sp.first <= merged.back().second)
+        merged.back().second = std::max(merged.back().second, sp.second);
+      else
+        merged.push_back(sp);
+    }
+    return merged;
+  }
+};
+
+enum class Copy { Lean, Full };
 
 // Runs `work` in a forked copy of this process and answers what it returned, or nothing when
 // the copy died. The copy ends with _exit: no destructor or buffered output of the parent runs
 // twice.
-std::optional<std::string> InFork(const std::function<std::string()>& work) {
+std::optional<std::string> InFork(const std::function<std::string()>& work, Copy copy) {
   std::fflush(nullptr);
   int fds[2];
   if (::pipe(fds) != 0) return std::nullopt;
-  const pid_t pid = ::fork();
+  // A lean copy is made with _Fork, which runs no fork handlers: those of the left-out libraries
+  // are not there to run. With no other thread nobody holds a lock that the handlers would have
+  // to reset, so only a single-threaded process forks lean.
+  const bool lean = copy == Copy::Lean && LeanForks::active() && __libc_single_threaded;
+  if (!lean) LeanForks::Suspend();
+  const pid_t pid = lean ? ::_Fork() : ::fork();
+  if (!lean && pid != 0) LeanForks::Resume();
   if (pid < 0) {
     ::close(fds[0]);
     ::close(fds[1]);
@@ -283,6 +508,15 @@ std::optional<std::string> InFork(const std::function<std::string()>& work) {
   }
   if (pid == 0) {
     ::close(fds[0]);
+    if (lean && !LeanForks::Fence()) ::_exit(1);
+    // A fault in a lean copy may only mean that it needed a library left out: no crash report
+    // (a sanitizer's would look for those libraries too), the full copy will show a real one.
+    if (lean) {
+      std::signal(SIGSEGV, SIG_DFL);
+      std::signal(SIGBUS, SIG_DFL);
+    }
+    // A full copy forks lean trials of its own.
+    if (!lean) LeanForks::Resume();
     const std::string answer = work();
     size_t done = 0;
     while (done < answer.size()) {
@@ -444,6 +678,12 @@ class Search {
     if (auto it = m_visited.find(key); it != m_visited.end() && it->second <= shotNo) return false;
     m_visited[key] = shotNo;
     m_session.AdvanceTo(MidFrame(node.nextPressAt));
+    // Every candidate presses alike; only where it drags to differs.
+    std::string unused;
+    if (const auto shared =
+            ParseInputScript(FormatInputScript(ShotEvents({}, node.nextPressAt, m_so)), "solver", &unused);
+        shared && shared->size() >= 2)
+      m_session.PressAhead(shared->front(), (*shared)[1].time);
     Pass pass;
     pass.inGrid = true;
     bool wonHere = false;
@@ -556,31 +796,33 @@ class Search {
   // Searches on after `t` in a fork that plays it; what the fork found comes back.
   bool Descend(const Node& node, const Tried& t, const Pass& pass) {
     const Node next = Next(node, t);
-    const auto answer = InFork([&] {
-      const Outcome again =
-          m_session.Play(t.events, 1, t.events.back().time, t.events.back().time + m_so.shotCapSeconds);
-      if (again.rescued != t.outcome.rescued || again.marks != t.outcome.marks)
-        m_error =
-            fmt::format("a shot ({:.1f} deg, draw {:.2f}) did not repeat its outcome", t.shot.angleDeg, t.shot.draw);
-      else
-        Solve(next);
-      json visited = json::array();
-      for (const auto& [key, shotNo] : m_visited) visited.push_back({key.first, MarksJson(key.second), shotNo});
-      json steps = json::array();
-      for (const StepFigure& f : m_result.steps) steps.push_back({f.tried, f.winning});
-      json shots = json::array();
-      for (const Shot& s : m_result.shots) shots.push_back({s.angleDeg, s.draw});
-      return json{{"won", m_result.won},
-                  {"simulations", m_result.simulations},
-                  {"mostRescued", m_mostRescued},
-                  {"mostShots", m_mostShots},
-                  {"error", m_error},
-                  {"visited", visited},
-                  {"steps", steps},
-                  {"shots", shots},
-                  {"script", FormatInputScript(m_result.script)}}
-          .dump();
-    });
+    const auto answer = InFork(
+        [&] {
+          const Outcome again =
+              m_session.Play(t.events, 1, t.events.back().time, t.events.back().time + m_so.shotCapSeconds);
+          if (again.rescued != t.outcome.rescued || again.marks != t.outcome.marks)
+            m_error = fmt::format("a shot ({:.1f} deg, draw {:.2f}) did not repeat its outcome", t.shot.angleDeg,
+                                  t.shot.draw);
+          else
+            Solve(next);
+          json visited = json::array();
+          for (const auto& [key, shotNo] : m_visited) visited.push_back({key.first, MarksJson(key.second), shotNo});
+          json steps = json::array();
+          for (const StepFigure& f : m_result.steps) steps.push_back({f.tried, f.winning});
+          json shots = json::array();
+          for (const Shot& s : m_result.shots) shots.push_back({s.angleDeg, s.draw});
+          return json{{"won", m_result.won},
+                      {"simulations", m_result.simulations},
+                      {"mostRescued", m_mostRescued},
+                      {"mostShots", m_mostShots},
+                      {"error", m_error},
+                      {"visited", visited},
+                      {"steps", steps},
+                      {"shots", shots},
+                      {"script", FormatInputScript(m_result.script)}}
+              .dump();
+        },
+        Copy::Full);
     if (!answer) {
       m_error = "a trial run of the search died (see the log)";
       return false;
@@ -628,10 +870,11 @@ class Search {
     auto events = ParseInputScript(FormatInputScript(ShotEvents(aim, node.nextPressAt, m_so)), "solver", &m_error);
     if (!events) return Step::Stop;
     const double release = events->back().time;
-    const auto bytes = InFork([&] {
+    const auto trial = [&] {
       const Outcome o = m_session.Play(*events, 1, release, release + m_so.shotCapSeconds);
       return std::string(reinterpret_cast<const char*>(&o), sizeof o);
-    });
+    };
+    const auto bytes = RunTrialCopy(trial);
     if (!bytes || bytes->size() != sizeof(Outcome)) {
       m_error =
           fmt::format("the trial run of a shot ({:.1f} deg, draw {:.2f}) died (see the log)", aim.angleDeg, aim.draw);
@@ -693,6 +936,18 @@ void WarmCaches() {
   }
   for (const std::string& name : eng::SoundBank::clipNames())
     if (auto clip = eng::AudioClip::Find(name)) (void)clip->length();
+}
+
+std::optional<std::string> RunTrialCopy(const std::function<std::string()>& work) {
+  LeanForks::Enable();
+  const bool lean = LeanForks::active();
+  auto answer = InFork(work, Copy::Lean);
+  if (lean && !answer) {
+    eng::log::warn("a lean trial fork died; this process forks full copies from now on");
+    LeanForks::Disable();
+    answer = InFork(work, Copy::Full);
+  }
+  return answer;
 }
 
 SolveResult SolveStage(int stage, const SolverOptions& options) {

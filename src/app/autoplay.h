@@ -9,6 +9,8 @@
 //   auto result = tav::app::SolveStage(1);
 //   if (result.won) std::cout << tav::app::FormatInputScript(result.script);
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,6 +103,12 @@ struct SolveResult {
 /// then find them there instead of each loading them again. SolveStage calls it; a program that
 /// forks workers calls it before it does.
 void WarmCaches();
+
+/// Runs `work` in a forked copy of this process, as the solver runs a trial, and answers what
+/// it returned; nothing when the copy died. The copy leaves out the libraries that only other
+/// libraries load (fork and exit then cost about half); a lean copy that dies is run again as a
+/// full one, and the process forks full copies from then on.
+[[nodiscard]] std::optional<std::string> RunTrialCopy(const std::function<std::string()>& work);
 
 /// Press, drag and release for one shot, pressed at the first frame from `pressAt` on.
 [[nodiscard]] std::vector<ScriptEvent> ShotEvents(const Shot& shot, double pressAt, const SolverOptions& options);

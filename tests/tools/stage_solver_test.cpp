@@ -1,11 +1,14 @@
 // The stage solver, --stage and --autoplay.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/single_threaded.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -30,6 +33,37 @@ std::optional<tav::app::Options> Parse(std::vector<std::string> args, std::strin
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   return tav::app::ParseOptions(static_cast<int>(argv.size()), argv.data(), error);
+}
+
+// Trial copies leave out the libraries that only other libraries load: zlib comes in through
+// the image and network libraries. Work that needs one anyway must still get its answer.
+TEST(StageSolverTest, ATrialCopyThatNeedsALeftOutLibraryIsRunAgainInFull) {
+  if (!__libc_single_threaded) GTEST_SKIP() << "trial copies are lean only in a single-threaded process";
+  void* zlib = ::dlopen("libz.so.1", RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(zlib, nullptr) << "zlib is not loaded here: take another library that only libraries load";
+  const auto zlibVersion = reinterpret_cast<const char* (*)()>(::dlsym(zlib, "zlibVersion"));
+  ASSERT_NE(zlibVersion, nullptr);
+  const auto mappings = [] {
+    std::ifstream in("/proc/self/maps");
+    int n = 0;
+    for (std::string line; std::getline(in, line);) ++n;
+    return std::to_string(n);
+  };
+
+  const auto lean = tav::app::RunTrialCopy(mappings);
+  ASSERT_TRUE(lean);
+  const int here = std::stoi(mappings());
+  EXPECT_LT(std::stoi(*lean), here * 3 / 4) << "the copy kept nearly every mapping of this process";
+
+  const auto answer = tav::app::RunTrialCopy([&] { return std::string(zlibVersion()); });
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(*answer, zlibVersion());
+  const auto after = tav::app::RunTrialCopy(mappings);
+  ASSERT_TRUE(after);
+  EXPECT_GT(std::stoi(*after), std::stoi(*lean)) << "after a lean copy died, copies are full";
+
+  EXPECT_FALSE(tav::app::RunTrialCopy([]() -> std::string { std::_Exit(3); })) << "a copy that dies answers nothing";
+  ::dlclose(zlib);
 }
 
 // Runs of the real program.

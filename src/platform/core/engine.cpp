@@ -361,8 +361,11 @@ void Engine::Compact(std::vector<Component*>& list, int32_t Component::*index) {
   for (size_t r = 0; r < list.size(); ++r) {
     Component* c = list[r];
     if (!c || c->m_destroyed) continue;
-    c->*index = static_cast<int32_t>(w);
-    list[w++] = c;
+    // Written only when it moved: a forked copy of the engine then keeps sharing the pages of
+    // the components that did not.
+    if (c->*index != static_cast<int32_t>(w)) c->*index = static_cast<int32_t>(w);
+    if (list[w] != c) list[w] = c;
+    ++w;
   }
   list.resize(w);
 }
