@@ -98,6 +98,14 @@ void LevelWindFx::Show(bool on) {
   for (eng::Transform* child : transform().children()) child->gameObject()->SetActive(on);
 }
 
+void LevelWindFx::FindParts() {
+  m_bFound = true;
+  if (eng::Transform* sock = transform().Find("Sock")) m_sock = sock->gameObject();
+  for (eng::Transform* child : transform().children())
+    if (child->gameObject()->name().rfind("Streak", 0) == 0)
+      m_streaks.push_back({child->gameObject(), child->gameObject()->GetComponent<eng::Widget>()});
+}
+
 void LevelWindFx::Update() {
   const LevelGame* game = LevelGame::existing();
   const LevelStage* stage = game ? game->stageData() : nullptr;
@@ -107,26 +115,26 @@ void LevelWindFx::Update() {
   m_fForce = force;
   Show(force != 0);
   if (force == 0) return;
+  if (!m_bFound) FindParts();
   m_fTime += eng::Time::deltaTime();
   const float dir = force > 0 ? 1.0f : -1.0f;
   const float strength = eng::mathf::Clamp01(std::fabs(force) / strongForce);
-  if (eng::Transform* sock = transform().Find("Sock")) {
+  if (eng::GameObject* sock = m_sock.Get()) {
     // Stretched with the strength, with a little flutter so that it reads as air moving.
     const float flutter = 4.0f * std::sin(m_fTime * (6.0f + 6.0f * strength));
-    sock->localScale({dir * (0.55f + 0.45f * strength), 1.0f});
-    sock->localRotation(dir * (-35.0f * (1.0f - strength)) + flutter);
+    sock->transform().localScale({dir * (0.55f + 0.45f * strength), 1.0f});
+    sock->transform().localRotation(dir * (-35.0f * (1.0f - strength)) + flutter);
   }
-  int i = 0;
-  for (eng::Transform* child : transform().children()) {
-    if (child->gameObject()->name().rfind("Streak", 0) != 0) continue;
-    const float phase =
-        std::fmod(m_fTime * streakSpeed * std::fabs(force) + 37.0f * static_cast<float>(i), streakRange);
-    const eng::Vec2 base{0, -14.0f * static_cast<float>(i)};
-    child->localPosition({base.x + dir * (20.0f + phase), base.y + 22.0f});
-    child->localScale({dir, 1});
-    if (auto* w = child->gameObject()->GetComponent<eng::Widget>())
+  for (size_t i = 0; i < m_streaks.size(); ++i) {
+    eng::GameObject* streak = m_streaks[i].object.Get();
+    if (!streak) continue;
+    const float n = static_cast<float>(i);
+    const float phase = std::fmod(m_fTime * streakSpeed * std::fabs(force) + 37.0f * n, streakRange);
+    const eng::Vec2 base{0, -14.0f * n};
+    streak->transform().localPosition({base.x + dir * (20.0f + phase), base.y + 22.0f});
+    streak->transform().localScale({dir, 1});
+    if (eng::Widget* w = m_streaks[i].widget.Get())
       w->alpha(std::sin(eng::kPi * phase / streakRange));  // in and out of sight along the way
-    ++i;
   }
 }
 

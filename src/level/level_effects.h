@@ -6,6 +6,7 @@
 #include "platform/core/fields.h"
 #include "platform/core/math.h"
 #include "platform/physics/wind_zone.h"
+#include "platform/ui/widget.h"
 
 #include <string>
 #include <vector>
@@ -109,6 +110,15 @@ class LevelWindFx : public eng::Component {
 
  private:
   void Show(bool on);
+  void FindParts();
+  struct Streak {
+    eng::ObjectRef object;
+    eng::Ref<eng::Widget> widget;
+  };
+  // Found once: the sock and the gust lines are fixed children of the display.
+  eng::ObjectRef m_sock;
+  std::vector<Streak> m_streaks;
+  bool m_bFound = false;
   float m_fForce = 0;
   float m_fTime = 0;
   bool m_bShown = true;

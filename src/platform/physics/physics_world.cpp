@@ -640,7 +640,7 @@ bool Impl::Registered(const ConstantForce2D* f) const { return forceSlots.Find(f
 
 void Impl::AddConstantForce(ConstantForce2D* f) {
   if (Registered(f) || !Owns(f)) return;
-  f->m_record = forceSlots.Add(f);
+  f->m_record = forceSlots.Add({f, f->GetComponent<Rigidbody2D>()});
   forces.push_back(f);
 }
 
@@ -653,7 +653,13 @@ void Impl::RemoveConstantForce(ConstantForce2D* f) {
 
 void Impl::ApplyConstantForces() {
   for (ConstantForce2D* f : forces) {
-    Rigidbody2D* rb = f->GetComponent<Rigidbody2D>();
+    ForceRecord* r = forceSlots.Find(f->m_record);
+    if (!r) continue;
+    Rigidbody2D* rb = r->body.Get();
+    if (!rb) {
+      rb = f->GetComponent<Rigidbody2D>();
+      r->body = rb;
+    }
     b2Body* b = rb ? BodyOf(rb) : nullptr;
     if (!b || b->GetType() != b2_dynamicBody || !b->IsEnabled()) continue;
     const b2Vec2 rel = b2Mul(b->GetTransform().q, B2(f->m_relativeForce));

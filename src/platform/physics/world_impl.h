@@ -92,6 +92,12 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter, b2DestructionLis
     uint64_t relVersion = 0;
     bool queued = false;
   };
+  // An enabled constant force and the body it pushes, found once and looked up again only when
+  // that body is gone (or was not there yet).
+  struct ForceRecord {
+    ConstantForce2D* force = nullptr;
+    Ref<Rigidbody2D> body;
+  };
   struct JointRecord {
     HingeJoint2D* hinge = nullptr;
     b2Joint* joint = nullptr;
@@ -194,7 +200,7 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter, b2DestructionLis
   PhysicsTable<uint32_t> bodySlots;  // handle -> index in `bodies`
   PhysicsTable<ColliderRecord> colliderSlots;
   PhysicsTable<JointRecord> jointSlots;
-  PhysicsTable<ConstantForce2D*> forceSlots;
+  PhysicsTable<ForceRecord> forceSlots;
   std::vector<Collider2D*> offsetColliders;  // colliders placed below their body's object
   std::vector<Collider2D*> queuedColliders;
   std::vector<HingeJoint2D*> queuedJoints;

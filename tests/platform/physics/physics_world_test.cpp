@@ -173,6 +173,25 @@ TEST_F(PhysicsTest, ConstantForcePushesEveryStep) {
   EXPECT_NEAR(Body("Arrow")->velocity().x, 0.4f, 1e-4f);
 }
 
+// The world keeps the body a force pushes; it must follow a body added after the force, and a
+// new one in place of a destroyed one.
+TEST_F(PhysicsTest, ConstantForcePushesTheBodyItsObjectHasNow) {
+  Build(R"({"name": "Pushed", "components": [{"type": "ConstantForce2D", "force": [2, 0]}]})");
+  Steps(3);  // nothing to push yet
+  const auto addBody = [&] {
+    auto* rb = Find("Pushed")->AddComponent<eng::Rigidbody2D>();
+    rb->gravityScale(0);
+    return rb;
+  };
+  eng::Rigidbody2D* first = addBody();
+  Steps(10);
+  EXPECT_NEAR(first->velocity().x, 0.4f, 1e-4f);
+  eng::DestroyImmediate(first);
+  eng::Rigidbody2D* second = addBody();
+  Steps(5);
+  EXPECT_NEAR(second->velocity().x, 0.2f, 1e-4f);
+}
+
 // An arrow-sized body at 40 units per second (0.8 a step) towards a 0.05-wide rope trigger
 // and a 0.1-wide wall.
 std::string ArrowScene(const char* mode, int onHit) {
