@@ -162,20 +162,7 @@ class Flusher {
   Flusher(std::filesystem::path file, std::chrono::milliseconds busyTimeout)
       : m_file(std::move(file)), m_busyTimeout(busyTimeout), m_thread([this] { Run(); }) {}
   // Finishes a pending checkpoint, then closes its connection.
-  ~Flusher() {
-    if (::getpid() != m_process) {
-      // A forked copy of the process has no flusher thread, and its mutex may have been
-      // copied locked: leave both alone.
-      m_thread.detach();
-      return;
-    }
-    {
-      std::lock_guard lock(m_mutex);
-      m_stop = true;
-    }
-    m_wake.notify_one();
-    m_thread.join();
-  }
+  ~Flusher() { (void)Stop(); }
   Flusher(const Flusher&) = delete;
   Flusher& operator=(const Flusher&) = delete;
 
@@ -185,6 +172,25 @@ class Flusher {
       m_pending = true;
     }
     m_wake.notify_one();
+  }
+
+  // Finishes a pending checkpoint and ends the thread. Answers true when the last checkpoint
+  // failed, or left part of the log behind for a reader in another process.
+  bool Stop() {
+    if (!m_thread.joinable()) return m_unsynced;
+    if (::getpid() != m_process) {
+      // A forked copy of the process has no flusher thread, and its mutex may have been
+      // copied locked: leave both alone.
+      m_thread.detach();
+      return false;
+    }
+    {
+      std::lock_guard lock(m_mutex);
+      m_stop = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+    return m_unsynced;
   }
 
  private:
@@ -206,9 +212,10 @@ class Flusher {
       lock.unlock();
       const Outcome outcome = Checkpoint();
       lock.lock();
-      // A failed sync waits for the next commit, or the close, to try again. What a reader
-      // held back at the close is left to the main connection's own last checkpoint.
+      // A failed sync waits for the next commit, or the close, to try again. What is held
+      // back when the store closes, the close syncs.
       retry = outcome == Outcome::HeldBack && !stopping;
+      m_unsynced = outcome != Outcome::Done;
       if (stopping && !m_pending) break;
     }
     lock.unlock();
@@ -221,6 +228,8 @@ class Flusher {
     int logFrames = 0;
     int copiedFrames = 0;
     const int rc = sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copiedFrames);
+    // Another process checkpointing the same file at this moment: nothing went wrong.
+    if ((rc & 0xFF) == SQLITE_BUSY) return Outcome::HeldBack;
     if (rc != SQLITE_OK) {
       eng::log::error("# settings store {}: syncing to the disk failed: {}; the next write tries again",
                       m_file.string(), sqlite3_errmsg(m_db));
@@ -255,7 +264,8 @@ class Flusher {
   std::condition_variable m_wake;
   bool m_pending = false;
   bool m_stop = false;
-  std::thread m_thread;  // last: it starts once the rest is ready
+  bool m_unsynced = false;  // read after the thread ended
+  std::thread m_thread;     // last: it starts once the rest is ready
 };
 
 }  // namespace
@@ -517,11 +527,18 @@ void SettingsStore::Impl::Release() {
     statement = nullptr;
   }
   if (flusher) {
-    flusher.reset();  // waits for its last checkpoint
-    // The main connection closes last and checkpoints once more: with the flusher's sync
-    // level, in case the flusher's last sync failed.
+    const bool unsynced = flusher->Stop();  // waits for its last checkpoint
+    flusher.reset();
+    // Closing last, the main connection checkpoints once more, at the flusher's sync level.
     if (Exec("PRAGMA synchronous=FULL") != SQLITE_OK) {
       eng::log::error("# settings store {}: cannot sync it at close: {}", path.string(), Error());
+    }
+    // Another process still reading keeps the log, and the close checkpoints nothing: what the
+    // flusher could not sync is at least synced in the log.
+    sqlite3_file* log = nullptr;
+    if (unsynced && sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK &&
+        log != nullptr && log->pMethods != nullptr && log->pMethods->xSync(log, SQLITE_SYNC_NORMAL) != SQLITE_OK) {
+      eng::log::error("# settings store {}: cannot sync its log at close", path.string());
     }
   }
   if (db != nullptr && sqlite3_close(db) != SQLITE_OK) {

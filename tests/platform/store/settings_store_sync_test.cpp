@@ -215,6 +215,23 @@ TEST_F(SettingsStoreSyncTest, ClosingWaitsForTheFlusherAndLeavesEverythingInTheF
   EXPECT_EQ(copy.Text("SELECT value FROM prefs WHERE key = 'key49'"), "49");
 }
 
+// A reader elsewhere that holds an old snapshot keeps the checkpoint from copying the newest
+// writes, and keeps the log when the store closes: the close then syncs the log itself.
+TEST_F(SettingsStoreSyncTest, ClosingSyncsWhatAReaderElsewhereHeldBack) {
+  ASSERT_TRUE(m_store.Open(File()));
+  ASSERT_TRUE(m_store.SetInt("before", 1));
+  RawDb reader(File());
+  reader.Exec("BEGIN");
+  ASSERT_EQ(reader.Text("SELECT value FROM prefs WHERE key = 'before'"), "1");  // takes the snapshot
+
+  ASSERT_TRUE(m_store.SetInt("after", 2));  // its checkpoint, now or at the close, is held back
+  ResetCounts();
+  m_store.Close();
+  EXPECT_GT(g_counts.onMain, 0) << "the close left the newest write unsynced in the log";
+  reader.Exec("COMMIT");
+  EXPECT_EQ(reader.Text("SELECT value FROM prefs WHERE key = 'after'"), "2");
+}
+
 // Throw-away and inspecting stores run no flusher: the solver's trials sync nothing at all.
 TEST_F(SettingsStoreSyncTest, OnlyDurableStoresOnDiskStartAFlusher) {
   {
