@@ -1,5 +1,6 @@
-// Cost of the settings store's everyday calls. Every write is synced to disk, so the write
-// figures depend on the file system the temporary folder lives on (TMPDIR).
+// Cost of the settings store's everyday calls. A write returns once it is in the operating
+// system; its sync to the disk runs on the store's flusher thread beside the loop, so the write
+// figures still depend a little on the file system the temporary folder lives on (TMPDIR).
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>

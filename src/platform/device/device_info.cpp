@@ -11,14 +11,10 @@
 #include <random>
 #include <sstream>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include <fmt/format.h>
-#if defined(__EMSCRIPTEN__)
-#include <unistd.h>  // getentropy: the browser's crypto.getRandomValues
-#else
-#include <openssl/rand.h>
-#endif
 #include "platform/core/log.h"
 #include "platform/core/resources.h"
 
@@ -72,12 +68,8 @@ bool IsDeviceId(std::string_view text) {
 
 std::string NewDeviceId() {
   std::array<unsigned char, kDeviceIdBytes> bytes{};
-#if defined(__EMSCRIPTEN__)
-  const bool drawn = getentropy(bytes.data(), bytes.size()) == 0;
-#else
-  const bool drawn = RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) == 1;
-#endif
-  if (!drawn) {
+  // The kernel's generator (the browser's crypto.getRandomValues in the web build).
+  if (::getentropy(bytes.data(), bytes.size()) != 0) {
     std::random_device device;
     for (unsigned char& b : bytes) b = static_cast<unsigned char>(device());
   }
@@ -101,13 +93,34 @@ std::optional<std::string> ReadDeviceId(const std::filesystem::path& file) {
   return text;
 }
 
-bool WriteSynced(const std::filesystem::path& file, std::string_view text) {
+// A throw-away data folder (solver trials) need not outlive a crash.
+bool WantsSync() { return !eng::Paths::scratchData(); }
+
+bool WriteNew(const std::filesystem::path& file, std::string_view text) {
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  // A throw-away data folder (solver trials) need not outlive a crash.
-  if (!eng::Paths::scratchData()) ok = ::fsync(fd) == 0 && ok;
+#if defined(__EMSCRIPTEN__)
+  if (WantsSync()) ok = ::fsync(fd) == 0 && ok;  // no threads there to sync it later
+#endif
   return ::close(fd) == 0 && ok;
+}
+
+// Forces the published id to the disk on a thread of its own, so that a first start never
+// waits for the disk for it. A power cut before that leaves at worst a file without an id, and
+// the next run draws a new one. Nothing is logged from there: the thread may outlive the log.
+void SyncSoon(const std::filesystem::path& file) {
+#if !defined(__EMSCRIPTEN__)
+  if (!WantsSync()) return;
+  std::thread([file] {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::fsync(fd);
+    ::close(fd);
+  }).detach();
+#else
+  (void)file;
+#endif
 }
 
 }  // namespace
@@ -171,7 +184,7 @@ std::string DeviceUniqueId(const std::filesystem::path& dataFolder) {
   std::error_code ec;
   std::filesystem::create_directories(dataFolder, ec);
   const std::filesystem::path temp = dataFolder / fmt::format("{}.tmp-{}", kDeviceIdFile, ::getpid());
-  if (!WriteSynced(temp, id + "\n")) {
+  if (!WriteNew(temp, id + "\n")) {
     eng::log::error("# cannot write {}; the device id {} lasts only for this run", temp.string(), id);
     std::filesystem::remove(temp, ec);
     return id;
@@ -191,10 +204,13 @@ std::string DeviceUniqueId(const std::filesystem::path& dataFolder) {
       eng::log::error("# cannot store the device id in {}: {}; it lasts only for this run", file.string(),
                       ec.message());
       std::filesystem::remove(temp, ec);
+    } else {
+      SyncSoon(file);
     }
     return id;
   }
   std::filesystem::remove(temp, ec);
+  SyncSoon(file);
   eng::log::info("> new device id kept in {}", file.string());
   return id;
 }

@@ -5,13 +5,17 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <ctime>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <system_error>
+#include <thread>
 
 #include <fmt/format.h>
 #include <sqlite3.h>
+#include <unistd.h>
 #include "platform/core/log.h"
 
 namespace eng {
@@ -131,6 +135,139 @@ std::filesystem::path AsideName(const std::filesystem::path& file) {
 
 enum class OpenOutcome { Ready, Damaged, Failed };
 
+// The browser build has no threads: there every commit syncs before it returns.
+#if defined(__EMSCRIPTEN__)
+constexpr bool kSyncInBackground = false;
+#else
+constexpr bool kSyncInBackground = true;
+#endif
+
+// How long the flusher waits before trying again a checkpoint that another connection's read
+// held back, so that the log still reaches the disk without a new commit to wake it.
+constexpr std::chrono::milliseconds kCheckpointRetry{100};
+
+// Forces the main connection's commits to the disk on a thread of its own. The main connection
+// commits with synchronous=OFF and never checkpoints, so a commit costs no disk wait; this one,
+// with its own connection at synchronous=FULL, runs a passive checkpoint after each commit: it
+// syncs the log, copies it into the database and syncs that. Passive checkpoints never take the
+// write lock, so a commit on the main thread never waits for one.
+//
+// synchronous=NORMAL is not enough for the main connection: it still syncs the log's header
+// whenever the log starts over after a complete checkpoint, which with a checkpoint after every
+// commit is nearly every write. Without that sync the file stays sound: a checkpoint syncs the
+// log, header included, before it copies a page into the database, and the log only starts over
+// once every page of it is synced in the database.
+class Flusher {
+ public:
+  Flusher(std::filesystem::path file, std::chrono::milliseconds busyTimeout)
+      : m_file(std::move(file)), m_busyTimeout(busyTimeout), m_thread([this] { Run(); }) {}
+  // Finishes a pending checkpoint, then closes its connection.
+  ~Flusher() { (void)Stop(); }
+  Flusher(const Flusher&) = delete;
+  Flusher& operator=(const Flusher&) = delete;
+
+  void Committed() {
+    {
+      std::lock_guard lock(m_mutex);
+      m_pending = true;
+    }
+    m_wake.notify_one();
+  }
+
+  // Finishes a pending checkpoint and ends the thread. Answers true when the last checkpoint
+  // failed, or left part of the log behind for a reader in another process.
+  bool Stop() {
+    if (!m_thread.joinable()) return m_unsynced;
+    if (::getpid() != m_process) {
+      // A forked copy of the process has no flusher thread, and its mutex may have been
+      // copied locked: leave both alone.
+      m_thread.detach();
+      return false;
+    }
+    {
+      std::lock_guard lock(m_mutex);
+      m_stop = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+    return m_unsynced;
+  }
+
+ private:
+  enum class Outcome { Done, HeldBack, Failed };
+
+  void Run() {
+    std::unique_lock lock(m_mutex);
+    bool retry = false;
+    for (;;) {
+      const auto due = [&] { return m_pending || m_stop; };
+      if (retry) {
+        m_wake.wait_for(lock, kCheckpointRetry, due);
+      } else {
+        m_wake.wait(lock, due);
+      }
+      if (!m_pending && !retry) break;  // stopping, with everything synced
+      m_pending = false;
+      const bool stopping = m_stop;
+      lock.unlock();
+      const Outcome outcome = Checkpoint();
+      lock.lock();
+      // A failed sync waits for the next commit, or the close, to try again. What is held
+      // back when the store closes, the close syncs.
+      retry = outcome == Outcome::HeldBack && !stopping;
+      m_unsynced = outcome != Outcome::Done;
+      if (stopping && !m_pending) break;
+    }
+    lock.unlock();
+    sqlite3_close(m_db);
+    m_db = nullptr;
+  }
+
+  Outcome Checkpoint() {
+    if (m_db == nullptr && !Connect()) return Outcome::Failed;
+    int logFrames = 0;
+    int copiedFrames = 0;
+    const int rc = sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copiedFrames);
+    // Another process checkpointing the same file at this moment: nothing went wrong.
+    if ((rc & 0xFF) == SQLITE_BUSY) return Outcome::HeldBack;
+    if (rc != SQLITE_OK) {
+      eng::log::error("# settings store {}: syncing to the disk failed: {}; the next write tries again",
+                      m_file.string(), sqlite3_errmsg(m_db));
+      // A fresh connection next time, in case this one is what went wrong.
+      sqlite3_close(m_db);
+      m_db = nullptr;
+      return Outcome::Failed;
+    }
+    return copiedFrames < logFrames ? Outcome::HeldBack : Outcome::Done;
+  }
+
+  bool Connect() {
+    const bool ok = sqlite3_open_v2(m_file.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                    sqlite3_exec(m_db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ok) {
+      eng::log::error("# settings store {}: cannot open the connection that syncs it: {}; the next write tries again",
+                      m_file.string(), m_db ? sqlite3_errmsg(m_db) : "out of memory");
+      sqlite3_close(m_db);
+      m_db = nullptr;
+      return false;
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, static_cast<int>(m_busyTimeout.count()));
+    return true;
+  }
+
+  const std::filesystem::path m_file;
+  const std::chrono::milliseconds m_busyTimeout;
+  const pid_t m_process = ::getpid();
+  sqlite3* m_db = nullptr;  // the flusher thread's own
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  bool m_pending = false;
+  bool m_stop = false;
+  bool m_unsynced = false;  // read after the thread ended
+  std::thread m_thread;     // last: it starts once the rest is ready
+};
+
 }  // namespace
 
 struct SettingsStore::Impl {
@@ -141,6 +278,8 @@ struct SettingsStore::Impl {
   bool batchFailed = false;
   bool readOnly = false;
   std::string openProblem;
+  // Set while commits are synced in the background (see Flusher).
+  std::unique_ptr<Flusher> flusher;
 
   [[nodiscard]] std::string Error() const { return db ? sqlite3_errmsg(db) : "not open"; }
 
@@ -155,6 +294,10 @@ struct SettingsStore::Impl {
   bool CreateTable(std::string& why) const;
   [[nodiscard]] bool HasOurColumns() const;
   void Release();
+  // Hands a commit to the flusher, if there is one.
+  void Committed() const {
+    if (flusher) flusher->Committed();
+  }
   bool MoveAside(std::filesystem::path& aside) const;
 
   StatementUse Use(Query query) const { return StatementUse(statements[query]); }
@@ -212,6 +355,13 @@ OpenOutcome SettingsStore::Impl::TryOpen(const Options& options, std::string& wh
     if (fresh && !CreateTable(why)) return OpenOutcome::Failed;
     return PrepareQueries(why);
   }
+  // So does a store synced in the background: its flusher syncs all of that with its first
+  // checkpoint. (Set only now: on a file that is no database the pragma fails.)
+  const bool background = options.durable && kSyncInBackground;
+  if (background && Exec("PRAGMA synchronous=OFF") != SQLITE_OK) {
+    why = Error();
+    return OpenOutcome::Failed;
+  }
   // Both settings belong to the connection (WAL also to the file), so they are set on every
   // open, before anything is written.
   std::string journal;
@@ -222,14 +372,22 @@ OpenOutcome SettingsStore::Impl::TryOpen(const Options& options, std::string& wh
   }
   if (journal != "wal") {
     // Some file systems cannot share the log's memory index; the rollback journal is
-    // equally durable, only slower.
+    // equally durable, only slower, and there is no log to sync behind the game's back.
     eng::log::warn("# settings store {}: write-ahead log unavailable, journal mode is {}", path.string(), journal);
   }
-  if (Exec(options.durable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF") != SQLITE_OK) {
+  const bool flushed = background && journal == "wal";
+  const char* synchronous = !options.durable ? "PRAGMA synchronous=OFF"
+                            : flushed        ? "PRAGMA synchronous=OFF; PRAGMA wal_autocheckpoint=0"
+                                             : "PRAGMA synchronous=FULL";
+  if (Exec(synchronous) != SQLITE_OK) {
     why = Error();
     return OpenOutcome::Failed;
   }
+  if (flushed) flusher = std::make_unique<Flusher>(path, options.busyTimeout);
   if (fresh && !CreateTable(why)) return OpenOutcome::Failed;
+  // What opening wrote (a fresh file, a switch of journal) and what a crashed run left in the
+  // log reach the disk with the first checkpoint.
+  Committed();
   return PrepareQueries(why);
 }
 
@@ -368,6 +526,21 @@ void SettingsStore::Impl::Release() {
     sqlite3_finalize(statement);
     statement = nullptr;
   }
+  if (flusher) {
+    const bool unsynced = flusher->Stop();  // waits for its last checkpoint
+    flusher.reset();
+    // Closing last, the main connection checkpoints once more, at the flusher's sync level.
+    if (Exec("PRAGMA synchronous=FULL") != SQLITE_OK) {
+      eng::log::error("# settings store {}: cannot sync it at close: {}", path.string(), Error());
+    }
+    // Another process still reading keeps the log, and the close checkpoints nothing: what the
+    // flusher could not sync is at least synced in the log.
+    sqlite3_file* log = nullptr;
+    if (unsynced && sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK &&
+        log != nullptr && log->pMethods != nullptr && log->pMethods->xSync(log, SQLITE_SYNC_NORMAL) != SQLITE_OK) {
+      eng::log::error("# settings store {}: cannot sync its log at close", path.string());
+    }
+  }
   if (db != nullptr && sqlite3_close(db) != SQLITE_OK) {
     eng::log::error("# settings store {}: close failed: {}", path.string(), Error());
     sqlite3_close_v2(db);
@@ -409,6 +582,7 @@ bool SettingsStore::Impl::Write(std::string_view key, const std::function<void(s
     if (batchDepth > 0) batchFailed = true;
     return false;
   }
+  if (batchDepth == 0) Committed();
   return true;
 }
 
@@ -626,6 +800,7 @@ bool SettingsStore::WriteBatch(const std::function<void()>& writes) {
     return false;
   }
   impl.batchDepth = 0;
+  impl.Committed();
   return true;
 }
 

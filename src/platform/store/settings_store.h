@@ -16,13 +16,20 @@ namespace eng {
 //   prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL CHECK(type IN ('int','float','string')),
 //         value NOT NULL)
 //
-// Every write is on disk when it returns (WAL, synchronous FULL), so a crash loses nothing that
-// was acknowledged. Opening checks the file; a damaged or foreign file is moved aside under a
-// dated name, never deleted, and a fresh store starts in its place.
+// Every write has reached the operating system when it returns, so a crash of the game loses
+// nothing that was acknowledged, and it never waits for the disk: a flusher thread with its own
+// connection forces each commit to the disk a moment later (a checkpoint of the write-ahead
+// log), so a power cut loses at most the last few milliseconds of writes and never damages the
+// file. Closing waits for the flusher and syncs what is left. Where there are no threads (the
+// browser build) or no write-ahead log, every write is on the disk when it returns.
+//
+// Opening checks the file; a damaged or foreign file is moved aside under a dated name, never
+// deleted, and a fresh store starts in its place.
 //
 // Reads never fail loudly: a missing key, a key stored as another type or a value that was
 // edited into something unreadable answers the caller's default. Writes answer false (and log)
-// when they did not reach the disk. Not thread-safe; the game uses it from the main thread.
+// when they did not reach the operating system; a failed sync to the disk is logged and tried
+// again with the next write. Not thread-safe; the game uses it from the main thread.
 class SettingsStore {
  public:
   enum class ValueType { Int, Float, String };
@@ -33,7 +40,7 @@ class SettingsStore {
     // For inspecting: the file is only read, never created, changed or moved aside; a
     // damaged or foreign file fails to open with the reason in OpenProblem().
     bool readOnly = false;
-    // False for throw-away stores: writes are not forced to the disk (no fsync).
+    // False for throw-away stores: writes are never forced to the disk (no fsync, no flusher).
     bool durable = true;
     // The store lives in memory, loaded from `file` when it exists, and nothing is written
     // back: a process forked from it (the stage solver's trials) changes only its own copy.
@@ -75,8 +82,8 @@ class SettingsStore {
   bool DeleteKey(std::string_view key);
   bool DeleteAll();
 
-  // Runs `writes` as one logical save: either every write in it reaches the disk or none
-  // does. Answers false and rolls back when any write inside failed; an exception from
+  // Runs `writes` as one logical save: either every write in it is kept or none is, also
+  // after a crash or a power cut. Answers false and rolls back when any write inside failed; an exception from
   // `writes` rolls back and propagates. A batch inside a batch joins the outer one.
   bool WriteBatch(const std::function<void()>& writes);
 

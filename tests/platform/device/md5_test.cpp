@@ -1,5 +1,4 @@
 #include "platform/device/md5.h"
-#include "platform/device/md5_portable.h"
 
 #include <gtest/gtest.h>
 
@@ -14,19 +13,24 @@ struct Md5Case {
 
 class Md5HexTest : public testing::TestWithParam<Md5Case> {};
 
-TEST_P(Md5HexTest, MatchesKnownDigest) {
-  EXPECT_EQ(eng::Md5Hex(GetParam().text), GetParam().hex);
-  EXPECT_EQ(eng::Md5HexPortable(GetParam().text), GetParam().hex);
-}
+TEST_P(Md5HexTest, MatchesKnownDigest) { EXPECT_EQ(eng::Md5Hex(GetParam().text), GetParam().hex); }
 
-// The web build's own digest against libcrypto's at every length around the padding's block
-// boundaries (55, 56, 63, 64 and their multiples) and over all byte values.
-TEST(Md5Portable, AgreesWithLibcryptoAtEveryLength) {
+// Every length from 0 to 300 bytes, across the padding's block boundaries (55, 56, 63, 64 and
+// their multiples) and over all byte values, folded into one digest: the digest of the
+// concatenated digests, as a reference implementation computes it.
+TEST(Md5HexLengths, EveryLengthAroundTheBlockBoundaries) {
   std::string text;
+  std::string digests;
   for (int n = 0; n <= 300; ++n) {
-    EXPECT_EQ(eng::Md5HexPortable(text), eng::Md5Hex(text)) << "length " << n;
+    digests += eng::Md5Hex(text);
     text.push_back(static_cast<char>((n * 97 + 13) & 0xFF));
   }
+  EXPECT_EQ(eng::Md5Hex(digests), "45bbec6a212f3520e31a6443691dc133");
+}
+
+// Many blocks streamed through the rounds: the well-known digest of a million "a".
+TEST(Md5HexLengths, AMillionBytes) {
+  EXPECT_EQ(eng::Md5Hex(std::string(1'000'000, 'a')), "7707d6ae4e027c70eea2a935c2296f21");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -124,6 +124,35 @@ TEST(SettingsStoreProcessTest, KillDuringABurstKeepsEveryAcknowledgedWrite) {
   EXPECT_EQ(store.HasKey(Key(next) + "_used_key"), inFlightSaved);
 }
 
+// A game that dies right after a save returns, before anything could sync it, has lost none of
+// it: the write is in the operating system's hands the moment it is acknowledged.
+TEST(SettingsStoreProcessTest, DyingRightAfterAWriteLosesNothing) {
+  TempFolder folder;
+  const std::filesystem::path file = folder.Path() / "prefs.db";
+  const pid_t child = Spawn([&] {
+    auto* store = new SettingsStore;  // never closed: _exit runs no destructor
+    if (!store->Open(file) || !store->SetInt("DB_USER_GOLD", 250)) return 2;
+    if (!store->WriteBatch([&] {
+          (void)store->SetInt("DB_USER_LEVEL", 7);
+          (void)store->SetString("DB_USER_LEVEL_encryption_check", "tag");
+        })) {
+      return 3;
+    }
+    ::_exit(store->SetString("last", "written") ? 0 : 4);
+  });
+  ASSERT_GT(child, 0);
+  const int status = WaitFor(child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+
+  SettingsStore store;
+  ASSERT_TRUE(store.Open(file));
+  EXPECT_TRUE(folder.Names("prefs.db.damaged-").empty());
+  EXPECT_EQ(store.GetInt("DB_USER_GOLD"), 250);
+  EXPECT_EQ(store.GetInt("DB_USER_LEVEL"), 7);
+  EXPECT_EQ(store.GetString("DB_USER_LEVEL_encryption_check"), "tag");
+  EXPECT_EQ(store.GetString("last"), "written");
+}
+
 TEST(SettingsStoreProcessTest, AnotherProcessSeesTheWrites) {
   TempFolder folder;
   const std::filesystem::path file = folder.Path() / "prefs.db";
