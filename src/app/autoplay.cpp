@@ -1,10 +1,18 @@
 #include "app/autoplay.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+// Lean trial forks need glibc on Linux (its loader's library list, _Fork); elsewhere (the
+// browser build) every fork is a full one.
+#if defined(__linux__) && defined(__GLIBC__)
+#define TAVRIN_LEAN_FORKS 1
 #include <link.h>
 #include <sys/mman.h>
 #include <sys/single_threaded.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#else
+#define TAVRIN_LEAN_FORKS 0
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -357,6 +365,7 @@ class Session {
   bool m_decidedAhead = false;
 };
 
+#if TAVRIN_LEAN_FORKS
 // Lean forks. Fork copies every mapping of the process, and with the libraries that the
 // executable's own libraries load in turn (image and font codecs, sound formats, network and
 // desktop stacks: over a hundred of them) that is about 700, most of the cost of a trial's fork
@@ -484,6 +493,18 @@ class LeanForks {
     return merged;
   }
 };
+#else
+// No lean copies here: every trial is a full fork.
+class LeanForks {
+ public:
+  static void Enable() {}
+  [[nodiscard]] static bool active() { return false; }
+  static void Disable() {}
+  static void Suspend() {}
+  static void Resume() {}
+  [[nodiscard]] static bool Fence() { return false; }
+};
+#endif
 
 enum class Copy { Lean, Full };
 
@@ -494,12 +515,20 @@ std::optional<std::string> InFork(const std::function<std::string()>& work, Copy
   std::fflush(nullptr);
   int fds[2];
   if (::pipe(fds) != 0) return std::nullopt;
-  // A lean copy is made with _Fork, which runs no fork handlers: those of the left-out libraries
-  // are not there to run. With no other thread nobody holds a lock that the handlers would have
-  // to reset, so only a single-threaded process forks lean.
+    // A lean copy is made with _Fork, which runs no fork handlers: those of the left-out libraries
+    // are not there to run. With no other thread nobody holds a lock that the handlers would have
+    // to reset, so only a single-threaded process forks lean.
+#if TAVRIN_LEAN_FORKS
   const bool lean = copy == Copy::Lean && LeanForks::active() && __libc_single_threaded;
+#else
+  const bool lean = false;
+#endif
   if (!lean) LeanForks::Suspend();
+#if TAVRIN_LEAN_FORKS
   const pid_t pid = lean ? ::_Fork() : ::fork();
+#else
+  const pid_t pid = ::fork();
+#endif
   if (!lean && pid != 0) LeanForks::Resume();
   if (pid < 0) {
     ::close(fds[0]);
