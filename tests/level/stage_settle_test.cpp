@@ -21,6 +21,7 @@
 #include "platform/physics/hinge_joint2d.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody2d.h"
+#include "stage/animals.h"
 #include "support/harness.h"
 
 namespace tav::test {
@@ -37,8 +38,15 @@ constexpr float kSettledOverlap = 0;
 constexpr float kRopeStretch = 0.01f;  // world units a hinge may give under its load
 
 // Components of the things stages keep moving on purpose: patrolling birds and walking cats.
-// Their bodies may stay awake and push against what stands in their way.
+// Their own bodies may stay awake and push against what stands in their way.
 const std::vector<std::string_view> kMovers = {"Bird", "Cat"};
+
+// A cat walks 1 unit/s from the start and reaches the end of its walk long after the watch above:
+// leaving the view, or pressed against what stops it. Whatever stops it must come to rest as well,
+// or the cat keeps it awake for as long as the stage is played.
+constexpr double kCatWalkLimit = 30;  // seconds a cat may walk in view before it must be gone or stopped
+constexpr float kCatGoneX = 8.5f;     // the view's edge plus half a cat
+constexpr float kCatStill = 0.01f;    // world units a stopped cat may shift in a second
 
 b2Vec2 B2(eng::Vec2 v) { return {v.x, v.y}; }
 
@@ -169,6 +177,24 @@ std::vector<std::string> NeverAsleep(Harness& h, double seconds) {
   return out;
 }
 
+/// Runs until every cat has left the view or stood still for a second; false if one still walks
+/// in view after kCatWalkLimit.
+bool RunUntilCatsHaveWalked(Harness& h, const std::vector<eng::Ref<Cat>>& cats) {
+  std::vector<float> last(cats.size(), std::nanf(""));
+  for (double t = 0; t <= kCatWalkLimit; t += 1) {
+    bool walked = true;
+    for (size_t i = 0; i < cats.size(); ++i) {
+      if (!cats[i].IsValid()) continue;
+      const float x = cats[i]->transform().position().x;
+      if (std::fabs(x) <= kCatGoneX && !(std::fabs(x - last[i]) < kCatStill)) walked = false;
+      last[i] = x;
+    }
+    if (walked) return true;
+    h.Seconds(1);
+  }
+  return false;
+}
+
 std::vector<std::string> StretchedRopes() {
   std::vector<std::string> out;
   for (const eng::HingeJoint2D* j : eng::FindObjectsOfType<eng::HingeJoint2D>()) {
@@ -219,6 +245,13 @@ TEST_P(StageSettleTest, ComesToRestUntouched) {
       << "stage " << no << ": never at rest from " << kSettleSeconds << " s on";
   EXPECT_EQ(Lines(Overlaps(kSettledOverlap, true)), "") << "stage " << no << ": solids still overlapping once settled";
   EXPECT_EQ(Lines(StretchedRopes()), "") << "stage " << no << ": ropes pulled beyond their length";
+
+  std::vector<eng::Ref<Cat>> cats;
+  for (Cat* c : eng::FindObjectsOfType<Cat>()) cats.push_back(c);
+  if (cats.empty()) return;
+  ASSERT_TRUE(RunUntilCatsHaveWalked(h, cats))
+      << "stage " << no << ": a cat still walks in view after " << kCatWalkLimit << " s";
+  EXPECT_EQ(Lines(NeverAsleep(h, kWatchSeconds)), "") << "stage " << no << ": kept awake where a cat ends its walk";
 }
 
 std::vector<int> AllStages() {
