@@ -151,6 +151,14 @@ struct Canvas::Op {
   DrawKey key;
 };
 
+// An operation that leaves every pixel of its bounds its own colour: what lies under it in the
+// list cannot show there.
+bool Canvas::Covers(const Op& op) {
+  if (op.kind == Op::Kind::Fill) return true;
+  if (op.blend) return false;
+  return op.kind == Op::Kind::Copy || (op.kind == Op::Kind::Turned && op.angle == 0);
+}
+
 // Workers that rasterise pictures (and mirror them) while frames go on; textures are made from
 // the results on the drawing thread.
 class Canvas::RasterJobs {
@@ -443,9 +451,9 @@ void Canvas::Blit(CachedTexture& tex, Rect src, const Affine2& m, Rect dst, Colo
     op.kind = op.flip ? Op::Kind::CopyEx : Op::Kind::Copy;
     op.dstF = {static_cast<float>(op.dst.x), static_cast<float>(op.dst.y), static_cast<float>(op.dst.w),
                static_cast<float>(op.dst.h)};
-    if (tex.pixels && m_target) {
-      // A stretched slice, sampled by the turned copy (unturned): unlike SDL's scaled copy, it
-      // gives the same pixels however a damaged rectangle cuts it.
+    if (tex.pixels && m_target && CanDrawTurned(TurnedOf(op))) {
+      // Copied by the turned copy (unturned): its blend runs several pixels at a time, and a
+      // stretch gives the same pixels however a damaged rectangle cuts it, unlike SDL's.
       op.kind = Op::Kind::Turned;
       op.pixels = tex.pixels;
       Record(op, {op.dst.x, op.dst.y, op.dst.x + op.dst.w, op.dst.y + op.dst.h});
@@ -526,6 +534,7 @@ TurnedCopy Canvas::TurnedOf(const Op& op) {
   c.g = op.g;
   c.b = op.b;
   c.a = op.a;
+  c.opaque = !op.blend;
   return c;
 }
 
@@ -623,9 +632,9 @@ void Canvas::DrawPicture(const PictureDraw& d) {
   } else {
     exactW = Round(std::fabs(d.rect.width) * px.x);
     exactH = Round(std::fabs(d.rect.height) * px.y);
-    // Turned on a known software target: drawn from the picture's own pixels.
-    if (m_target && Unsheared(m, d.rect.width, d.rect.height)) flip |= kTurnedPixels;
   }
+  // On a known software target, straight and turned pictures are drawn from their own pixels.
+  if (m_target && (aligned || Unsheared(m, d.rect.width, d.rect.height))) flip |= kTurnedPixels;
   exactW = std::max(1, exactW);
   exactH = std::max(1, exactH);
   if (aligned && FlatFill(p, d, exactW, exactH)) return;
@@ -649,9 +658,18 @@ void Canvas::Tint(CachedText& c, bool outline, uint32_t argb) {
   CachedTexture& t = outline ? c.outline : c.fill;
   SDL_Surface* white = outline ? c.whiteOutline : c.white;
   uint32_t& current = outline ? c.outlineTint : c.fillTint;
-  if (!white || (t.texture && current == argb)) return;
+  if (!white || ((t.texture || t.pixels) && current == argb)) return;
   Drop(t);
-  MakeTexture(Tinted(white, argb), t, false);
+  SDL_Surface* tinted = Tinted(white, argb);
+  if (m_target && tinted) {
+    // Text is copied by the turned copy too; a texture is made only if SDL must draw it.
+    t.pixels = tinted;
+    t.id = m_nextTextureId++;
+    t.w = tinted->w;
+    t.h = tinted->h;
+  } else {
+    MakeTexture(tinted, t, false);
+  }
   t.opaque = false;
   current = argb;
 }
@@ -805,7 +823,7 @@ void Canvas::FollowBackdrop(const std::vector<DrawKey>& keys, bool comparable) {
   const PixelRect all{0, 0, m_width, m_height};
   for (size_t i = 0; i < steady && steady >= 2; ++i) {
     const Op& op = m_ops[i];
-    if ((op.kind == Op::Kind::Fill || (op.kind == Op::Kind::Copy && !op.blend)) && op.key.bounds.Contains(all)) {
+    if (Covers(op) && op.key.bounds.Contains(all)) {
       m_buildLayer = steady;
       return;
     }
@@ -901,8 +919,7 @@ void Canvas::Play(const std::vector<PixelRect>* damage) {
       size_t first = 0;
       for (size_t i = m_ops.size(); i-- > 0;) {
         const Op& op = m_ops[i];
-        const bool opaque = op.kind == Op::Kind::Fill || (op.kind == Op::Kind::Copy && !op.blend);
-        if (opaque && op.key.bounds.Contains(r)) {
+        if (Covers(op) && op.key.bounds.Contains(r)) {
           first = i;
           break;
         }

@@ -147,6 +147,7 @@ class Canvas {
   void PreTint(const Picture& p, int w, int h, int flip, CachedTexture*& t, Color& tint);
   bool EnsureTexture(CachedTexture& t);
   static TurnedCopy TurnedOf(const Op& op);
+  static bool Covers(const Op& op);
   void Blit(CachedTexture& tex, Rect src, const Affine2& m, Rect dst, Color tint, bool exactSize);
   void MakeTexture(SDL_Surface* s, CachedTexture& out, bool keepSurface);
   void Drop(CachedTexture& t);

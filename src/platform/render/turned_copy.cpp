@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace eng {
 namespace {
@@ -88,6 +92,53 @@ inline uint32_t Blend(uint32_t s, uint32_t d) {
   return (al << 24) | rb | g;
 }
 
+// A run of source pixels blended over a run of the target, as Blend does one by one.
+void BlendSpan(uint32_t* out, const uint32_t* src, int n) {
+  int i = 0;
+#if defined(__SSE2__)
+  // Four pixels at a time, in 16-bit lanes: every product fits (255 * 255), and Blend's
+  // truncations are the same shifts. Alpha 0 keeps the target and 255 takes the source.
+  const __m128i zero = _mm_setzero_si128(), ff = _mm_set1_epi32(0xFF), alphaOne = _mm_set1_epi32(-16777216);
+  const __m128i all = _mm_set1_epi16(255);
+  for (; i + 4 <= n; i += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i a32 = _mm_srli_epi32(s, 24);
+    const __m128i keep = _mm_cmpeq_epi32(a32, zero);
+    const __m128i take = _mm_cmpeq_epi32(a32, ff);
+    if (_mm_movemask_epi8(keep) == 0xFFFF) continue;
+    if (_mm_movemask_epi8(take) == 0xFFFF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), s);
+      continue;
+    }
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
+    const __m128i s1 = _mm_or_si128(s, alphaOne);  // the alpha channel blends as if the source's were 255
+    // Each pixel's alpha in all four of its lanes.
+    const auto alphas = [](__m128i wide) {
+      return _mm_shufflehi_epi16(_mm_shufflelo_epi16(wide, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+    };
+    const __m128i sLo = _mm_unpacklo_epi8(s1, zero), sHi = _mm_unpackhi_epi8(s1, zero);
+    const __m128i dLo = _mm_unpacklo_epi8(d, zero), dHi = _mm_unpackhi_epi8(d, zero);
+    const __m128i aLo = alphas(_mm_unpacklo_epi8(s, zero)), aHi = alphas(_mm_unpackhi_epi8(s, zero));
+    const __m128i lo = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(sLo, aLo), 8),
+                                     _mm_srli_epi16(_mm_mullo_epi16(dLo, _mm_sub_epi16(all, aLo)), 8));
+    const __m128i hi = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(sHi, aHi), 8),
+                                     _mm_srli_epi16(_mm_mullo_epi16(dHi, _mm_sub_epi16(all, aHi)), 8));
+    __m128i r = _mm_packus_epi16(lo, hi);
+    r = _mm_or_si128(_mm_and_si128(take, s), _mm_andnot_si128(take, r));
+    r = _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, r));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), r);
+  }
+#endif
+  for (; i < n; ++i) {
+    const uint32_t p = src[i];
+    // The target pixel is read only where it shows through.
+    if (p >= 0xFF000000u)
+      out[i] = p;
+    else if (p >= 0x01000000u)
+      out[i] = Blend(p, out[i]);
+  }
+}
+
 // With a colour or alpha multiplied in, SDL blends through its generic per-channel path.
 inline uint32_t BlendModulated(uint32_t s, uint32_t d, uint32_t mr, uint32_t mg, uint32_t mb, uint32_t ma) {
   const uint32_t sa = (s >> 24) * ma / 255;
@@ -134,22 +185,47 @@ void Rows(SDL_Surface* target, const SDL_Surface* source, const TurnedCopy& c, c
     int u = static_cast<int>(sdx0 + k0 * s.icos), v = static_cast<int>(sdy0 + k0 * s.isin);
     if (flipX) u = static_cast<int>(xLimit) - u;
     if (flipY) v = static_cast<int>(yLimit) - v;
-    for (int64_t k = k0; k < k1; ++k, u += stepX, v += stepY) {
+    const auto sample = [&]() {
       size_t ix = static_cast<size_t>(u >> 16), iy = static_cast<size_t>(v >> 16);
       if constexpr (kScaled) {
         ix = static_cast<size_t>((static_cast<int64_t>(ix) * incX + incX / 2) >> 16);
         iy = static_cast<size_t>((static_cast<int64_t>(iy) * incY + incY / 2) >> 16);
       }
       const uint32_t p = src[iy * srcPitch + ix];
-      // The target pixel is read only where it shows through.
-      if constexpr (kModulated) {
-        out[k] = BlendModulated(p, out[k], mr, mg, mb, ma);
-      } else if (p >= 0xFF000000u) {
-        out[k] = p;
-      } else if (p >= 0x01000000u) {
-        out[k] = Blend(p, out[k]);
+      u += stepX;
+      v += stepY;
+      return p;
+    };
+    if constexpr (kModulated) {
+      for (int64_t k = k0; k < k1; ++k) out[k] = BlendModulated(sample(), out[k], mr, mg, mb, ma);
+    } else {
+      // Gathered a run at a time, then blended together.
+      uint32_t run[64];
+      for (int64_t k = k0; k < k1;) {
+        const int n = static_cast<int>(std::min<int64_t>(64, k1 - k));
+        for (int i = 0; i < n; ++i) run[i] = sample();
+        if (c.opaque)
+          std::memcpy(out + k, run, sizeof(uint32_t) * static_cast<size_t>(n));
+        else
+          BlendSpan(out + k, run, n);
+        k += n;
       }
     }
+  }
+}
+
+// Neither turned, mirrored nor scaled: source rows are copied or blended as they lie.
+void Straight(SDL_Surface* target, const SDL_Surface* source, const TurnedCopy& c, const Setup& s, PixelRect area) {
+  const int n = area.x1 - area.x0;
+  for (int y = area.y0; y < area.y1; ++y) {
+    const auto* in = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(source->pixels) +
+                                                       (c.srcY + y - s.y0) * source->pitch) +
+                     (c.srcX + area.x0 - s.x0);
+    auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) + y * target->pitch) + area.x0;
+    if (c.opaque)
+      std::memcpy(out, in, sizeof(uint32_t) * static_cast<size_t>(n));
+    else
+      BlendSpan(out, in, n);
   }
 }
 
@@ -179,7 +255,10 @@ void DrawTurned(SDL_Surface* target, const SDL_Surface* source, const TurnedCopy
   if (area.empty()) return;
   const bool scaled = c.srcW != s.w || c.srcH != s.h;
   const bool modulated = (c.r & c.g & c.b & c.a) != 255;
-  if (scaled)
+  const bool whole = c.x == std::floor(c.x) && c.y == std::floor(c.y) && c.w == std::floor(c.w) && c.h == std::floor(c.h);
+  if (!scaled && !modulated && whole && c.angle == 0 && !c.flipX && !c.flipY)
+    Straight(target, source, c, s, area);
+  else if (scaled)
     modulated ? Rows<true, true>(target, source, c, s, area) : Rows<true, false>(target, source, c, s, area);
   else
     modulated ? Rows<false, true>(target, source, c, s, area) : Rows<false, false>(target, source, c, s, area);

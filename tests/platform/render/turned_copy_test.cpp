@@ -142,6 +142,57 @@ TEST(TurnedCopy, LooksLikeSdlsTurnedCopy) {
   }
 }
 
+// Straight copies (unturned, 1:1, on whole pixels) take a faster road, several pixels at a
+// time: it must give SDL's own copy's pixels exactly, over runs of every length the clip
+// leaves, opaque art included.
+TEST(TurnedCopy, StraightCopiesGiveSdlsPixelsExactly) {
+  struct Case {
+    int x, y;
+    eng::PixelRect clip;
+    bool opaqueArt;
+  } cases[] = {
+      {40, 30, {0, 0, kW, kH}, false},   {-5, 90, {0, 0, kW, kH}, false},  {41, 31, {43, 0, 46, kH}, false},
+      {120, 10, {0, 0, kW, kH}, false},  {7, 20, {10, 25, 67, 40}, false}, {40, 30, {0, 0, kW, kH}, true},
+      {13, 50, {15, 0, 22, kH}, true},
+  };
+  for (const Case& k : cases) {
+    Fixture f;
+    if (k.opaqueArt)
+      for (int y = 0; y < 37; ++y)
+        for (int x = 0; x < 61; ++x) f.source.at(x, y) |= 0xFF000000u;
+    eng::TurnedCopy c;
+    c.srcW = 61;
+    c.srcH = 37;
+    c.x = static_cast<float>(k.x);
+    c.y = static_cast<float>(k.y);
+    c.w = 61;
+    c.h = 37;
+    c.opaque = k.opaqueArt;
+    const Surface sdl(kW, kH), ours(kW, kH);
+    f.Reset(sdl);
+    f.Reset(ours);
+    {
+      // SDL's plain copy under the same clip.
+      SDL_Renderer* r = SDL_CreateSoftwareRenderer(sdl.s);
+      SDL_Texture* t = SDL_CreateTextureFromSurface(r, f.source.s);
+      SDL_SetTextureBlendMode(t, k.opaqueArt ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+      const SDL_Rect clip{k.clip.x0, k.clip.y0, k.clip.x1 - k.clip.x0, k.clip.y1 - k.clip.y0};
+      SDL_RenderSetClipRect(r, &clip);
+      const SDL_Rect dst{k.x, k.y, 61, 37};
+      SDL_RenderCopy(r, t, nullptr, &dst);
+      SDL_RenderFlush(r);
+      SDL_DestroyTexture(t);
+      SDL_DestroyRenderer(r);
+    }
+    eng::DrawTurned(ours.s, f.source.s, c, k.clip);
+    int64_t differing = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) differing += sdl.at(x, y) != ours.at(x, y);
+    EXPECT_EQ(differing, 0) << "at " << k.x << ", " << k.y;
+    EXPECT_GT(Compare(f.background, sdl).share, 0.001) << "SDL drew nothing at " << k.x << ", " << k.y;
+  }
+}
+
 // Damage redraws a copy rectangle by rectangle: drawn in pieces it must give the whole copy's
 // pixels, touch nothing outside its clip, and stay inside the bounds it reports.
 TEST(TurnedCopy, DrawsOnlyInsideItsClipAndItsBounds) {
