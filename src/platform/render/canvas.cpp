@@ -729,8 +729,8 @@ void Canvas::FillQuad(const Vec2 q[4], Color color) {
 }
 
 std::optional<std::vector<PixelRect>> Canvas::TakeDamage() {
-  std::vector<DrawKey> keys;
-  keys.reserve(m_ops.size());
+  std::vector<DrawKey> keys = std::move(m_spareKeys);  // last frame's but one: its memory serves again
+  keys.clear();
   for (const Op& op : m_ops) keys.push_back(op.key);
   std::optional<std::vector<PixelRect>> damage;
   const bool comparable = m_lastValid && m_lastWidth == m_width && m_lastHeight == m_height;
@@ -740,7 +740,8 @@ std::optional<std::vector<PixelRect>> Canvas::TakeDamage() {
   }
   FollowBackdrop(keys, comparable);
   if (m_buildLayer) damage.reset();  // drawn whole, to keep its backdrop
-  m_lastKeys = std::move(keys);
+  std::swap(m_lastKeys, keys);
+  m_spareKeys = std::move(keys);
   m_lastValid = true;
   m_lastWidth = m_width;
   m_lastHeight = m_height;

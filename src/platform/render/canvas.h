@@ -171,7 +171,7 @@ class Canvas {
   std::optional<PixelRect> m_clip;
   std::vector<Op> m_ops;
   std::vector<float> m_vertexData;
-  std::vector<DrawKey> m_lastKeys;
+  std::vector<DrawKey> m_lastKeys, m_spareKeys;
   bool m_lastValid = false;
   int m_lastWidth = 0, m_lastHeight = 0;
   std::map<PictureKey, CachedTexture> m_pictures;

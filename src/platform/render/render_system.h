@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -86,6 +87,14 @@ class RenderSystem : public EngineSystem, public ScreenCapture {
   std::vector<Camera*> m_cameras;
   std::vector<Renderer2D*> m_renderers;
   std::vector<OverlayRoot*> m_overlays;
+  struct ShownItem {
+    int order;
+    size_t tree;
+    size_t added;
+    Renderer2D* renderer;
+  };
+  std::vector<ShownItem> m_shown;                            // this camera's renderers, drawn in order
+  std::vector<std::pair<const GameObject*, size_t>> m_tree;  // objects and their rank in the tree
 };
 
 }  // namespace eng

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -155,6 +156,46 @@ inline uint32_t BlendModulated(uint32_t s, uint32_t d, uint32_t mr, uint32_t mg,
   return (da << 24) | (dr << 16) | (dg << 8) | db;
 }
 
+// A run of source pixels with a colour and alpha multiplied in, as BlendModulated does one by
+// one (m: ARGB of the colour and alpha).
+void BlendModulatedSpan(uint32_t* out, const uint32_t* src, int n, uint32_t m) {
+  int i = 0;
+#if defined(__SSE2__)
+  // x / 255 for x <= 255 * 255, exactly: (x + 1 + (x >> 8)) >> 8.
+  const auto div255 = [](__m128i x) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+  };
+  const auto alphas = [](__m128i wide) {
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(wide, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+  };
+  const __m128i zero = _mm_setzero_si128(), all = _mm_set1_epi16(255);
+  const __m128i mod = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(m)), zero);
+  const __m128i alphaLane = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+  // Multiplies the pixels in 16-bit lanes of one register (two pixels) and blends them.
+  const auto two = [&](__m128i sw, __m128i dw) {
+    sw = div255(_mm_mullo_epi16(sw, mod));
+    const __m128i sa = alphas(sw);
+    // Colour channels take the alpha in, the alpha channel stays sa.
+    const __m128i by = _mm_or_si128(_mm_and_si128(alphaLane, all), _mm_andnot_si128(alphaLane, sa));
+    sw = div255(_mm_mullo_epi16(sw, by));
+    const __m128i r = _mm_add_epi16(sw, div255(_mm_mullo_epi16(dw, _mm_sub_epi16(all, sa))));
+    return std::pair{r, sa};
+  };
+  for (; i + 4 <= n; i += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
+    const auto [lo, saLo] = two(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
+    const auto [hi, saHi] = two(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+    const __m128i r = _mm_packus_epi16(lo, hi);
+    // Where the multiplied alpha is 0 the target stays.
+    const __m128i keep = _mm_cmpeq_epi32(_mm_srli_epi32(_mm_packus_epi16(saLo, saHi), 24), zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                     _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, r)));
+  }
+#endif
+  for (; i < n; ++i) out[i] = BlendModulated(src[i], out[i], (m >> 16) & 0xFF, (m >> 8) & 0xFF, m & 0xFF, m >> 24);
+}
+
 template <bool kScaled, bool kModulated>
 void Rows(SDL_Surface* target, const SDL_Surface* source, const TurnedCopy& c, const Setup& s, PixelRect area) {
   const int64_t xLimit = int64_t{s.w} * kOne - 1, yLimit = int64_t{s.h} * kOne - 1;
@@ -196,15 +237,15 @@ void Rows(SDL_Surface* target, const SDL_Surface* source, const TurnedCopy& c, c
       v += stepY;
       return p;
     };
-    if constexpr (kModulated) {
-      for (int64_t k = k0; k < k1; ++k) out[k] = BlendModulated(sample(), out[k], mr, mg, mb, ma);
-    } else {
+    {
       // Gathered a run at a time, then blended together.
       uint32_t run[64];
       for (int64_t k = k0; k < k1;) {
         const int n = static_cast<int>(std::min<int64_t>(64, k1 - k));
         for (int i = 0; i < n; ++i) run[i] = sample();
-        if (c.opaque)
+        if constexpr (kModulated)
+          BlendModulatedSpan(out + k, run, n, (ma << 24) | (mr << 16) | (mg << 8) | mb);
+        else if (c.opaque)
           std::memcpy(out + k, run, sizeof(uint32_t) * static_cast<size_t>(n));
         else
           BlendSpan(out + k, run, n);
@@ -216,13 +257,16 @@ void Rows(SDL_Surface* target, const SDL_Surface* source, const TurnedCopy& c, c
 
 // Neither turned, mirrored nor scaled: source rows are copied or blended as they lie.
 void Straight(SDL_Surface* target, const SDL_Surface* source, const TurnedCopy& c, const Setup& s, PixelRect area) {
+  const bool modulated = (c.r & c.g & c.b & c.a) != 255;
   const int n = area.x1 - area.x0;
   for (int y = area.y0; y < area.y1; ++y) {
     const auto* in = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(source->pixels) +
                                                        (c.srcY + y - s.y0) * source->pitch) +
                      (c.srcX + area.x0 - s.x0);
     auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) + y * target->pitch) + area.x0;
-    if (c.opaque)
+    if (modulated)
+      BlendModulatedSpan(out, in, n, (uint32_t{c.a} << 24) | (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b);
+    else if (c.opaque)
       std::memcpy(out, in, sizeof(uint32_t) * static_cast<size_t>(n));
     else
       BlendSpan(out, in, n);
@@ -256,7 +300,7 @@ void DrawTurned(SDL_Surface* target, const SDL_Surface* source, const TurnedCopy
   const bool scaled = c.srcW != s.w || c.srcH != s.h;
   const bool modulated = (c.r & c.g & c.b & c.a) != 255;
   const bool whole = c.x == std::floor(c.x) && c.y == std::floor(c.y) && c.w == std::floor(c.w) && c.h == std::floor(c.h);
-  if (!scaled && !modulated && whole && c.angle == 0 && !c.flipX && !c.flipY)
+  if (!scaled && whole && c.angle == 0 && !c.flipX && !c.flipY)
     Straight(target, source, c, s, area);
   else if (scaled)
     modulated ? Rows<true, true>(target, source, c, s, area) : Rows<true, false>(target, source, c, s, area);

@@ -144,13 +144,16 @@ TEST(TurnedCopy, LooksLikeSdlsTurnedCopy) {
 
 // Straight copies (unturned, 1:1, on whole pixels) take a faster road, several pixels at a
 // time: it must give SDL's own copy's pixels exactly, over runs of every length the clip
-// leaves, opaque art included.
+// leaves, opaque art and tinted or faded copies included.
 TEST(TurnedCopy, StraightCopiesGiveSdlsPixelsExactly) {
   struct Case {
     int x, y;
     eng::PixelRect clip;
     bool opaqueArt;
+    uint8_t tint = 255, alpha = 255;  // red and blue, and alpha, multiplied in
   } cases[] = {
+      {40, 30, {0, 0, kW, kH}, false, 160, 200}, {41, 31, {43, 0, 50, kH}, false, 255, 90},
+      {9, 3, {0, 0, kW, kH}, true, 70, 255},
       {40, 30, {0, 0, kW, kH}, false},   {-5, 90, {0, 0, kW, kH}, false},  {41, 31, {43, 0, 46, kH}, false},
       {120, 10, {0, 0, kW, kH}, false},  {7, 20, {10, 25, 67, 40}, false}, {40, 30, {0, 0, kW, kH}, true},
       {13, 50, {15, 0, 22, kH}, true},
@@ -167,7 +170,9 @@ TEST(TurnedCopy, StraightCopiesGiveSdlsPixelsExactly) {
     c.y = static_cast<float>(k.y);
     c.w = 61;
     c.h = 37;
-    c.opaque = k.opaqueArt;
+    c.r = c.b = k.tint;
+    c.a = k.alpha;
+    c.opaque = k.opaqueArt && k.alpha == 255;
     const Surface sdl(kW, kH), ours(kW, kH);
     f.Reset(sdl);
     f.Reset(ours);
@@ -175,7 +180,9 @@ TEST(TurnedCopy, StraightCopiesGiveSdlsPixelsExactly) {
       // SDL's plain copy under the same clip.
       SDL_Renderer* r = SDL_CreateSoftwareRenderer(sdl.s);
       SDL_Texture* t = SDL_CreateTextureFromSurface(r, f.source.s);
-      SDL_SetTextureBlendMode(t, k.opaqueArt ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+      SDL_SetTextureBlendMode(t, c.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+      SDL_SetTextureColorMod(t, c.r, c.g, c.b);
+      SDL_SetTextureAlphaMod(t, c.a);
       const SDL_Rect clip{k.clip.x0, k.clip.y0, k.clip.x1 - k.clip.x0, k.clip.y1 - k.clip.y0};
       SDL_RenderSetClipRect(r, &clip);
       const SDL_Rect dst{k.x, k.y, 61, 37};
