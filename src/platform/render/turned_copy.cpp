@@ -299,7 +299,8 @@ void DrawTurned(SDL_Surface* target, const SDL_Surface* source, const TurnedCopy
   if (area.empty()) return;
   const bool scaled = c.srcW != s.w || c.srcH != s.h;
   const bool modulated = (c.r & c.g & c.b & c.a) != 255;
-  const bool whole = c.x == std::floor(c.x) && c.y == std::floor(c.y) && c.w == std::floor(c.w) && c.h == std::floor(c.h);
+  const bool whole =
+      c.x == std::floor(c.x) && c.y == std::floor(c.y) && c.w == std::floor(c.w) && c.h == std::floor(c.h);
   if (!scaled && whole && c.angle == 0 && !c.flipX && !c.flipY)
     Straight(target, source, c, s, area);
   else if (scaled)

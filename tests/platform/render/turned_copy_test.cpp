@@ -152,10 +152,15 @@ TEST(TurnedCopy, StraightCopiesGiveSdlsPixelsExactly) {
     bool opaqueArt;
     uint8_t tint = 255, alpha = 255;  // red and blue, and alpha, multiplied in
   } cases[] = {
-      {40, 30, {0, 0, kW, kH}, false, 160, 200}, {41, 31, {43, 0, 50, kH}, false, 255, 90},
+      {40, 30, {0, 0, kW, kH}, false, 160, 200},
+      {41, 31, {43, 0, 50, kH}, false, 255, 90},
       {9, 3, {0, 0, kW, kH}, true, 70, 255},
-      {40, 30, {0, 0, kW, kH}, false},   {-5, 90, {0, 0, kW, kH}, false},  {41, 31, {43, 0, 46, kH}, false},
-      {120, 10, {0, 0, kW, kH}, false},  {7, 20, {10, 25, 67, 40}, false}, {40, 30, {0, 0, kW, kH}, true},
+      {40, 30, {0, 0, kW, kH}, false},
+      {-5, 90, {0, 0, kW, kH}, false},
+      {41, 31, {43, 0, 46, kH}, false},
+      {120, 10, {0, 0, kW, kH}, false},
+      {7, 20, {10, 25, 67, 40}, false},
+      {40, 30, {0, 0, kW, kH}, true},
       {13, 50, {15, 0, 22, kH}, true},
   };
   for (const Case& k : cases) {
