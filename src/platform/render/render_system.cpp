@@ -156,6 +156,11 @@ bool RenderSystem::EnsureTarget() {
 
 bool RenderSystem::DrawFrame() {
   if (!EnsureTarget()) return false;
+  struct Drawing {
+    RenderSystem& rs;
+    explicit Drawing(RenderSystem& r) : rs(r) { rs.m_drawing = true; }
+    ~Drawing() { rs.m_drawing = rs.m_treeRanked = false; }
+  } drawing(*this);
   const bool gpu = m_window && !m_window->software();
   if (gpu) m_window->ApplyViewport();
   m_canvas->BeginFrame(Screen::width(), Screen::height());
@@ -209,19 +214,8 @@ void RenderSystem::DrawCamera(const Camera::View& view, int mask, bool ui) {
     shown.push_back({rd->sortingOrder, 0, i, rd});
   }
   if (shown.empty()) return;
-  // Equal sorting orders draw in the order of the object tree, as the scenes are written. The
-  // ranks are kept in buffers that outlive the frame and looked up by address: no allocation.
-  m_tree.clear();
-  EngineDetail::ForEachObject(m_engine, [this](GameObject* go) {
-    m_tree.emplace_back(go, m_tree.size());
-    return true;
-  });
-  std::sort(m_tree.begin(), m_tree.end());
-  for (ShownItem& it : shown) {
-    const GameObject* go = it.renderer->gameObject();
-    const auto at = std::lower_bound(m_tree.begin(), m_tree.end(), std::pair<const GameObject*, size_t>{go, 0});
-    it.tree = at != m_tree.end() && at->first == go ? at->second : 0;
-  }
+  // Equal sorting orders draw in the order of the object tree, as the scenes are written.
+  for (ShownItem& it : shown) it.tree = TreeRank(it.renderer->gameObject());
   std::erase_if(shown, [&](const ShownItem& it) { return UnderOverlay(it.renderer->gameObject()); });
   std::sort(shown.begin(), shown.end(), [](const ShownItem& a, const ShownItem& b) {
     if (a.order != b.order) return a.order < b.order;
@@ -232,6 +226,22 @@ void RenderSystem::DrawCamera(const Camera::View& view, int mask, bool ui) {
     m_canvas->SetOwner(OwnerKey(it.renderer));
     it.renderer->Draw(*m_canvas, toPixels);
   }
+}
+
+size_t RenderSystem::TreeRank(const GameObject* go) {
+  // Kept in buffers that outlive the frame and looked up by address: no allocation once warm.
+  // Outside a drawn frame objects may come and go between two questions, so each is fresh.
+  if (!m_drawing || !m_treeRanked) {
+    m_tree.clear();
+    EngineDetail::ForEachObject(m_engine, [this](GameObject* o) {
+      m_tree.emplace_back(o, m_tree.size());
+      return true;
+    });
+    std::sort(m_tree.begin(), m_tree.end());
+    m_treeRanked = m_drawing;
+  }
+  const auto at = std::lower_bound(m_tree.begin(), m_tree.end(), std::pair<const GameObject*, size_t>{go, 0});
+  return at != m_tree.end() && at->first == go ? at->second : 0;
 }
 
 void RenderSystem::UpdateVisibility() {

@@ -63,6 +63,10 @@ class RenderSystem : public EngineSystem, public ScreenCapture {
   /// Every overlay root (UI tree), in the order they were added.
   [[nodiscard]] const std::vector<OverlayRoot*>& overlayRoots() const { return m_overlays; }
 
+  /// The place of an object in the order of the object tree (scenes in order, each depth first),
+  /// which breaks ties in drawing order. Worked out once per drawn frame, when first asked.
+  [[nodiscard]] size_t TreeRank(const GameObject* go);
+
   /// The UI toolkit draws the overlay trees for a UI camera through this hook.
   using OverlayDrawer = std::function<void(Canvas&, const Camera::View&, int cullingMask)>;
   static void SetOverlayDrawer(OverlayDrawer drawer);
@@ -94,7 +98,9 @@ class RenderSystem : public EngineSystem, public ScreenCapture {
     Renderer2D* renderer;
   };
   std::vector<ShownItem> m_shown;                            // this camera's renderers, drawn in order
-  std::vector<std::pair<const GameObject*, size_t>> m_tree;  // objects and their rank in the tree
+  std::vector<std::pair<const GameObject*, size_t>> m_tree;  // objects and their rank, by address
+  bool m_drawing = false;                                    // inside DrawFrame: the tree stands still
+  bool m_treeRanked = false;                                 // m_tree holds this drawn frame's ranks
 };
 
 }  // namespace eng
