@@ -8,6 +8,9 @@
 #include <cstring>
 #include <deque>
 #include <thread>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/render/turned_copy.h"
 
@@ -92,7 +95,22 @@ void Modulate(SDL_Surface* s, uint32_t rgb) {
   const uint32_t mr = (rgb >> 16) & 0xFF, mg = (rgb >> 8) & 0xFF, mb = rgb & 0xFF;
   for (int y = 0; y < s->h; ++y) {
     auto* p = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
-    for (int x = 0; x < s->w; ++x) {
+    int x = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time; c * m / 255 exactly as (c * m + 1 + (c * m >> 8)) >> 8.
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1);
+    const __m128i mod = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(0xFF000000u | rgb)), zero);
+    const auto times = [&](__m128i wide) {
+      const __m128i v = _mm_mullo_epi16(wide, mod);
+      return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, one), _mm_srli_epi16(v, 8)), 8);
+    };
+    for (; x + 4 <= s->w; x += 4) {
+      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x));
+      const __m128i r = _mm_packus_epi16(times(_mm_unpacklo_epi8(c, zero)), times(_mm_unpackhi_epi8(c, zero)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x), r);
+    }
+#endif
+    for (; x < s->w; ++x) {
       const uint32_t c = p[x];
       p[x] = (c & 0xFF000000u) | ((((c >> 16) & 0xFF) * mr / 255) << 16) | ((((c >> 8) & 0xFF) * mg / 255) << 8) |
              ((c & 0xFF) * mb / 255);
@@ -391,9 +409,16 @@ Canvas::CachedTexture* Canvas::Texture(const Picture& p, const PictureKey& key) 
         return nullptr;
       }
     } else {
-      s = p.Rasterise(w, h);
-      if (!s) return nullptr;
-      Mirror(s, flip);
+      // A tinted copy of pixels already kept is made from them: the same pixels, without
+      // rasterising the art again (a backdrop's sky is the largest picture of a stage).
+      const auto plain = tinted ? m_pictures.find({id, w, h, flip, 0xFFFFFFu}) : m_pictures.end();
+      if (plain != m_pictures.end() && plain->second.pixels)
+        s = SDL_ConvertSurfaceFormat(plain->second.pixels, SDL_PIXELFORMAT_ARGB8888, 0);
+      if (!s) {
+        s = p.Rasterise(w, h);
+        if (!s) return nullptr;
+        Mirror(s, flip);
+      }
       if (tinted) Modulate(s, rgb);
     }
     CachedTexture t;

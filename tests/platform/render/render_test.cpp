@@ -267,32 +267,36 @@ TEST(RenderCanvas, ASteadyTintIsMultipliedInOnceAndLooksTheSame) {
   eng::Engine engine;
   const auto sky = eng::Picture::Find("stage/sky_background");
   ASSERT_TRUE(sky);
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 200, 120, 32, SDL_PIXELFORMAT_ARGB8888);
-  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
-  ASSERT_TRUE(renderer);
-  eng::Canvas canvas(renderer);
-  const auto frame = [&] {
-    canvas.BeginFrame(200, 120);
-    canvas.Clear(eng::Color::black);
-    eng::Canvas::PictureDraw d;
-    d.picture = sky.get();
-    d.toPixels.d = -1;
-    d.toPixels.ty = 120;
-    d.rect = {0, 0, 200, 120};
-    d.tint = {1.0f, 180 / 255.0f, 138 / 255.0f, 1.0f};
-    canvas.DrawPicture(d);
-    (void)canvas.TakeDamage();
-    canvas.Play(nullptr);
-  };
-  frame();
-  const size_t plainOnly = canvas.cachedTextures();
-  std::vector<uint8_t> tintedWhileDrawn(static_cast<const uint8_t*>(surface->pixels),
-                                        static_cast<const uint8_t*>(surface->pixels) + surface->pitch * 120);
-  for (int i = 0; i < 40; ++i) frame();
-  EXPECT_EQ(canvas.cachedTextures(), plainOnly + 1) << "the tinted copy was made";
-  EXPECT_EQ(std::memcmp(tintedWhileDrawn.data(), surface->pixels, tintedWhileDrawn.size()), 0);
-  SDL_DestroyRenderer(renderer);
-  SDL_FreeSurface(surface);
+  // Drawn by SDL, and on a known target from the pictures' own pixels (where the tinted copy
+  // is made from the plain one's pixels).
+  for (const bool known : {false, true}) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 200, 120, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_TRUE(renderer);
+    eng::Canvas canvas(renderer, known ? surface : nullptr);
+    const auto frame = [&] {
+      canvas.BeginFrame(200, 120);
+      canvas.Clear(eng::Color::black);
+      eng::Canvas::PictureDraw d;
+      d.picture = sky.get();
+      d.toPixels.d = -1;
+      d.toPixels.ty = 120;
+      d.rect = {0, 0, 200, 120};
+      d.tint = {1.0f, 180 / 255.0f, 138 / 255.0f, 1.0f};
+      canvas.DrawPicture(d);
+      (void)canvas.TakeDamage();
+      canvas.Play(nullptr);
+    };
+    frame();
+    const size_t plainOnly = canvas.cachedTextures();
+    std::vector<uint8_t> tintedWhileDrawn(static_cast<const uint8_t*>(surface->pixels),
+                                          static_cast<const uint8_t*>(surface->pixels) + surface->pitch * 120);
+    for (int i = 0; i < 40; ++i) frame();
+    EXPECT_EQ(canvas.cachedTextures(), plainOnly + 1) << "the tinted copy was made, known target " << known;
+    EXPECT_EQ(std::memcmp(tintedWhileDrawn.data(), surface->pixels, tintedWhileDrawn.size()), 0) << known;
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+  }
 }
 
 // Flat art drawn larger than the screen (the soil under the ground) becomes a fill with the
