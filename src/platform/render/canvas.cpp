@@ -765,6 +765,8 @@ std::optional<std::vector<PixelRect>> Canvas::TakeDamage() {
   }
   FollowBackdrop(keys, comparable);
   if (m_buildLayer) damage.reset();  // drawn whole, to keep its backdrop
+  // A frame drawn whole anyway keeps the backdrop it passes, fresh, for the frames after.
+  if (!damage && !m_buildLayer && m_layerOps > 0) m_buildLayer = m_layerOps;
   std::swap(m_lastKeys, keys);
   m_spareKeys = std::move(keys);
   m_lastValid = true;
@@ -801,19 +803,25 @@ void Canvas::GrowAroundScaledCopies(std::vector<PixelRect>& rects) const {
 void Canvas::FollowBackdrop(const std::vector<DrawKey>& keys, bool comparable) {
   if (!m_target) return;
   m_stale.clear();
+  m_staleOps.clear();
   if (m_layerOps > 0) {
     // The kept backdrop serves while the same owners start the frame; where one of them has
-    // changed since (a drifting cloud), it is stale around that one's old and new places.
+    // changed since (a drifting cloud), it is stale at that one's old and new places, until a
+    // damaged rectangle drawn from under the backdrop's end passes there (see Play).
     bool same = keys.size() >= m_layerOps && m_layer->w == m_width && m_layer->h == m_height;
     for (size_t i = 0; same && i < m_layerOps; ++i) {
-      if (keys[i].owner != m_layerKeys[i].owner)
+      if (keys[i].owner != m_layerKeys[i].owner) {
         same = false;
-      else if (keys[i].hash != m_layerKeys[i].hash)
-        m_stale.push_back(keys[i].bounds.Union(m_layerKeys[i].bounds));
+      } else if (keys[i].hash != m_layerKeys[i].hash) {
+        m_stale.push_back(keys[i].bounds);
+        m_stale.push_back(m_layerKeys[i].bounds);
+        m_staleOps.push_back(i);
+      }
     }
     if (!same) {
       m_layerOps = 0;
       m_stale.clear();
+      m_staleOps.clear();
     }
   }
   // How many frames of this stretch changed each operation.
@@ -841,11 +849,11 @@ void Canvas::FollowBackdrop(const std::vector<DrawKey>& keys, bool comparable) {
   std::fill(m_changes.begin(), m_changes.end(), 0);
   m_stretch = 0;
   int64_t staleArea = 0;
-  for (const PixelRect& r : m_stale) staleArea += r.area();
+  for (size_t i = 0; i + 1 < m_stale.size(); i += 2) staleArea += m_stale[i].Union(m_stale[i + 1]).area();
   const bool worn = staleArea * 4 > int64_t{m_width} * m_height;  // a steady tint came in under it
-  if (m_layerOps > 0 && !worn &&
-      (m_frame - m_layerMade < kRenewBackdropFrames || (steady == m_layerOps && m_stale.empty())))
-    return;
+  // What changed under it is mended as it is drawn: a renewal (a frame drawn whole) only takes
+  // in a new choice of backdrop.
+  if (m_layerOps > 0 && !worn && (m_frame - m_layerMade < kRenewBackdropFrames || steady == m_layerOps)) return;
   const PixelRect all{0, 0, m_width, m_height};
   for (size_t i = 0; i < steady && steady >= 2; ++i) {
     const Op& op = m_ops[i];
@@ -956,11 +964,43 @@ void Canvas::Play(const std::vector<PixelRect>* damage) {
         CopyFromBackdrop(inside);
         first = m_layerOps;
       }
-      for (size_t i = first; i < m_ops.size(); ++i)
+      // Drawn from under the backdrop's end (the covering operation lies below it): on the way,
+      // the target shows there what the backdrop should, which mends a stale backdrop.
+      const bool mend = first < m_layerOps && stale && !inside.empty();
+      for (size_t i = first; i < m_ops.size(); ++i) {
+        if (mend && i == m_layerOps) KeepInBackdrop(inside);
         if (m_ops[i].key.bounds.Overlaps(r)) Issue(m_ops[i], &r);
+      }
+      if (mend && m_layerOps == m_ops.size()) KeepInBackdrop(inside);
+      if (mend) m_mended.push_back(inside);
     }
+    MendedBackdrop();
   }
   SDL_RenderSetClipRect(m_renderer, nullptr);
+}
+
+void Canvas::KeepInBackdrop(const PixelRect& r) {
+  SDL_RenderFlush(m_renderer);
+  const size_t bytes = size_t{4} * static_cast<size_t>(r.x1 - r.x0);
+  for (int y = r.y0; y < r.y1; ++y)
+    std::memcpy(static_cast<uint8_t*>(m_layer->pixels) + y * m_layer->pitch + r.x0 * 4,
+                static_cast<const uint8_t*>(m_target->pixels) + y * m_target->pitch + r.x0 * 4, bytes);
+}
+
+void Canvas::MendedBackdrop() {
+  // An operation whose old and new places were both mended is up to date in the backdrop.
+  const PixelRect all{0, 0, m_width, m_height};
+  const auto mended = [&](const PixelRect& b) {
+    const PixelRect in = b.Intersect(all);
+    return in.empty() ||
+           std::any_of(m_mended.begin(), m_mended.end(), [&](const PixelRect& m) { return m.Contains(in); });
+  };
+  if (!m_mended.empty())
+    for (const size_t i : m_staleOps)
+      if (mended(m_ops[i].key.bounds) && mended(m_layerKeys[i].bounds)) m_layerKeys[i] = m_ops[i].key;
+  m_mended.clear();
+  m_staleOps.clear();
+  m_stale.clear();
 }
 
 void Canvas::Trim() {

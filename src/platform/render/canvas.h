@@ -157,6 +157,8 @@ class Canvas {
   void FollowBackdrop(const std::vector<DrawKey>& keys, bool comparable);
   void KeepBackdrop(size_t ops);
   void CopyFromBackdrop(const PixelRect& r);
+  void KeepInBackdrop(const PixelRect& r);
+  void MendedBackdrop();
   void Issue(const Op& op, const PixelRect* within);
   [[nodiscard]] bool Animating(uint64_t pictureId, int w, int h);
 
@@ -188,6 +190,8 @@ class Canvas {
   size_t m_layerOps = 0;
   uint64_t m_layerMade = 0;
   std::vector<PixelRect> m_stale;   // where it no longer shows what its operations draw now
+  std::vector<size_t> m_staleOps;   // the operations that changed since it was kept
+  std::vector<PixelRect> m_mended;  // this frame's rectangles drawn into it again
   size_t m_buildLayer = 0;          // this frame is drawn whole, and its first operations kept
   std::vector<uint32_t> m_changes;  // per operation, the frames of this stretch that changed it
   uint32_t m_stretch = 0;

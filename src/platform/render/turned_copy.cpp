@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <utility>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -196,6 +197,24 @@ void BlendModulatedSpan(uint32_t* out, const uint32_t* src, int n, uint32_t m) {
   for (; i < n; ++i) out[i] = BlendModulated(src[i], out[i], (m >> 16) & 0xFF, (m >> 8) & 0xFF, m & 0xFF, m >> 24);
 }
 
+// Source pixels gathered a run at a time, then blended together.
+template <bool kModulated, class Sample>
+void GatherRow(uint32_t* out, int64_t k0, int64_t k1, const TurnedCopy& c, Sample&& sample) {
+  uint32_t run[64];
+  const uint32_t m = (uint32_t{c.a} << 24) | (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
+  for (int64_t k = k0; k < k1;) {
+    const int n = static_cast<int>(std::min<int64_t>(64, k1 - k));
+    for (int i = 0; i < n; ++i) run[i] = sample(k + i);
+    if constexpr (kModulated)
+      BlendModulatedSpan(out + k, run, n, m);
+    else if (c.opaque)
+      std::memcpy(out + k, run, sizeof(uint32_t) * static_cast<size_t>(n));
+    else
+      BlendSpan(out + k, run, n);
+    k += n;
+  }
+}
+
 template <bool kScaled, bool kModulated>
 void Rows(SDL_Surface* target, const SDL_Surface* source, const TurnedCopy& c, const Setup& s, PixelRect area) {
   const int64_t xLimit = int64_t{s.w} * kOne - 1, yLimit = int64_t{s.h} * kOne - 1;
@@ -206,13 +225,43 @@ void Rows(SDL_Surface* target, const SDL_Surface* source, const TurnedCopy& c, c
                         static_cast<size_t>(c.srcX);
   auto* dst = static_cast<uint8_t*>(target->pixels);
   const int dstPitch = target->pitch;
-  const uint32_t mr = c.r, mg = c.g, mb = c.b, ma = c.a;
   const int half = kOne / 2;
   const int boxLeft = s.x0 + s.boxX;
   const double ccx = static_cast<int>(s.cx * kOne), ccy = static_cast<int>(s.cy * kOne);
   const bool flipX = c.flipX, flipY = c.flipY;
   // A mirror runs the fixed-point coordinate backwards: (w << 16) - 1 - v lands on w - 1 - (v >> 16).
   const int stepX = flipX ? -s.icos : s.icos, stepY = flipY ? -s.isin : s.isin;
+  const auto scale = [](size_t i, int64_t inc) {
+    if constexpr (kScaled) return static_cast<size_t>((static_cast<int64_t>(i) * inc + inc / 2) >> 16);
+    return i;
+  };
+  if (s.isin == 0) {
+    // Not turned (a stretched post, a mirrored picture): every row samples the same columns,
+    // worked out once, the same steps as below.
+    const double fx = s.boxX + 0.5 - s.cx;
+    const int sdx0 = static_cast<int>(s.icos * fx + ccx - half);
+    int64_t k0 = area.x0 - boxLeft, k1 = area.x1 - boxLeft;
+    Narrow(sdx0, s.icos, 0, xLimit, k0, k1);
+    if (k0 >= k1) return;
+    thread_local std::vector<size_t> columns;
+    columns.resize(static_cast<size_t>(k1 - k0));
+    int u = static_cast<int>(sdx0 + k0 * s.icos);
+    if (flipX) u = static_cast<int>(xLimit) - u;
+    for (size_t i = 0; i < columns.size(); ++i, u += stepX) columns[i] = scale(static_cast<size_t>(u >> 16), incX);
+    for (int y = area.y0; y < area.y1; ++y) {
+      const double fy = (y - s.y0) + 0.5 - s.cy;
+      const int sdy0 = static_cast<int>(s.isin * fx + s.icos * fy + ccy - half);
+      int64_t r0 = k0, r1 = k1;
+      Narrow(sdy0, s.isin, 0, yLimit, r0, r1);
+      if (r0 >= r1) continue;
+      const int v = flipY ? static_cast<int>(yLimit) - sdy0 : sdy0;
+      const uint32_t* row = src + scale(static_cast<size_t>(v >> 16), incY) * srcPitch;
+      uint32_t* out = reinterpret_cast<uint32_t*>(dst + y * dstPitch) + boxLeft;
+      const size_t* col = columns.data() - k0;
+      GatherRow<kModulated>(out, k0, k1, c, [&](int64_t k) { return row[col[k]]; });
+    }
+    return;
+  }
   for (int y = area.y0; y < area.y1; ++y) {
     const double fx = s.boxX + 0.5 - s.cx, fy = (y - s.y0) + 0.5 - s.cy;
     const int sdx0 = static_cast<int>(s.icos * fx - s.isin * fy + ccx - half);
@@ -226,32 +275,14 @@ void Rows(SDL_Surface* target, const SDL_Surface* source, const TurnedCopy& c, c
     int u = static_cast<int>(sdx0 + k0 * s.icos), v = static_cast<int>(sdy0 + k0 * s.isin);
     if (flipX) u = static_cast<int>(xLimit) - u;
     if (flipY) v = static_cast<int>(yLimit) - v;
-    const auto sample = [&]() {
-      size_t ix = static_cast<size_t>(u >> 16), iy = static_cast<size_t>(v >> 16);
-      if constexpr (kScaled) {
-        ix = static_cast<size_t>((static_cast<int64_t>(ix) * incX + incX / 2) >> 16);
-        iy = static_cast<size_t>((static_cast<int64_t>(iy) * incY + incY / 2) >> 16);
-      }
-      const uint32_t p = src[iy * srcPitch + ix];
+    // Called once per pixel in order, so the coordinates simply step.
+    GatherRow<kModulated>(out, k0, k1, c, [&](int64_t) {
+      const uint32_t p =
+          src[scale(static_cast<size_t>(v >> 16), incY) * srcPitch + scale(static_cast<size_t>(u >> 16), incX)];
       u += stepX;
       v += stepY;
       return p;
-    };
-    {
-      // Gathered a run at a time, then blended together.
-      uint32_t run[64];
-      for (int64_t k = k0; k < k1;) {
-        const int n = static_cast<int>(std::min<int64_t>(64, k1 - k));
-        for (int i = 0; i < n; ++i) run[i] = sample();
-        if constexpr (kModulated)
-          BlendModulatedSpan(out + k, run, n, (ma << 24) | (mr << 16) | (mg << 8) | mb);
-        else if (c.opaque)
-          std::memcpy(out + k, run, sizeof(uint32_t) * static_cast<size_t>(n));
-        else
-          BlendSpan(out + k, run, n);
-        k += n;
-      }
-    }
+    });
   }
 }
 

@@ -2,6 +2,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <optional>
@@ -419,3 +420,46 @@ TEST(RenderText, FontLookupAnswersAlikeWhetherPreparedOrNot) {
 }
 
 }  // namespace
+
+// The backdrop layer follows what changes under it: a cloud drifts under the layer's end while
+// a sail above it turns every frame, then the cloud stops and a bird flies over its old places.
+// There the damaged pixels start from the layer, which must have been mended as the cloud moved
+// away. Every frame is compared with the same operations drawn whole on a second target.
+TEST(RenderCanvas, TheBackdropLayerIsMendedWhereSomethingUnderItMoved) {
+  constexpr int kW = 320, kH = 180;
+  struct Target {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    eng::Canvas canvas{renderer, surface};
+    ~Target() {
+      SDL_DestroyRenderer(renderer);
+      SDL_FreeSurface(surface);
+    }
+  } damaged, whole;
+  const auto box = [](eng::Canvas& c, uint64_t owner, float x, float y, float w, float h, eng::Color col) {
+    c.SetOwner(owner);
+    const eng::Vec2 q[4] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+    c.FillQuad(q, col);
+  };
+  const auto frame = [&](eng::Canvas& c, int i, bool onlyDamage) {
+    c.BeginFrame(kW, kH);
+    c.SetOwner(1);
+    c.Clear({0.2f, 0.5f, 0.9f, 1});
+    const float cloudX = 10 + 2.0f * static_cast<float>(std::min(i, 60));
+    box(c, 2, cloudX, 20, 60, 30, {1, 1, 1, 0.8f});
+    box(c, 3, 230, 90, 70, 70, {i % 2 ? 0.9f : 0.6f, 0.4f, 0.1f, 1});  // the sail, always changing
+    if (i > 70) box(c, 4, 10 + 3.0f * static_cast<float>(i - 70), 25, 12, 12, {0.1f, 0.1f, 0.1f, 1});  // the bird
+    const auto damage = c.TakeDamage();
+    c.Play(onlyDamage && damage ? &*damage : nullptr);
+  };
+  int64_t differing = 0;
+  for (int i = 0; i < 130; ++i) {
+    frame(damaged.canvas, i, true);
+    frame(whole.canvas, i, false);
+    for (int y = 0; y < kH; ++y)
+      differing += std::memcmp(static_cast<const uint8_t*>(damaged.surface->pixels) + y * damaged.surface->pitch,
+                               static_cast<const uint8_t*>(whole.surface->pixels) + y * whole.surface->pitch,
+                               size_t{4} * kW) != 0;
+  }
+  EXPECT_EQ(differing, 0) << "rows differing, summed over the frames";
+}

@@ -109,11 +109,20 @@ TEST(TurnedCopy, LooksLikeSdlsTurnedCopy) {
     uint8_t tint, alpha;
     int srcX, srcW;  // the part of the source drawn
   } cases[] = {
-      {7.5, false, false, 0, 255, 255, 0, 61},    {33, false, false, 0, 255, 255, 0, 61},
-      {145, true, false, 0, 255, 255, 0, 61},     {200.25, false, true, 0, 255, 255, 0, 61},
-      {-20.3, true, true, 0, 255, 255, 0, 61},    {333, false, false, 13.4f, 255, 255, 0, 61},
-      {61, false, false, -9.6f, 255, 255, 0, 61}, {100, false, true, 0, 160, 200, 0, 61},
-      {12, false, false, 0, 255, 255, 20, 30},    {1000.7, true, false, 0.6f, 90, 255, 0, 61},
+      {7.5, false, false, 0, 255, 255, 0, 61},
+      {33, false, false, 0, 255, 255, 0, 61},
+      {145, true, false, 0, 255, 255, 0, 61},
+      {200.25, false, true, 0, 255, 255, 0, 61},
+      {-20.3, true, true, 0, 255, 255, 0, 61},
+      {333, false, false, 13.4f, 255, 255, 0, 61},
+      {61, false, false, -9.6f, 255, 255, 0, 61},
+      {100, false, true, 0, 160, 200, 0, 61},
+      {12, false, false, 0, 255, 255, 20, 30},
+      {1000.7, true, false, 0.6f, 90, 255, 0, 61},
+      // Unturned (the canvas places those on whole pixels): stretched, shrunk, mirrored, tinted.
+      {0, false, false, 23, 255, 255, 0, 61},
+      {0, true, true, -11, 255, 255, 0, 61},
+      {0, true, false, 7, 120, 180, 20, 30},
   };
   Fixture f;
   const Surface sdl(kW, kH), ours(kW, kH);
@@ -122,8 +131,8 @@ TEST(TurnedCopy, LooksLikeSdlsTurnedCopy) {
     c.srcX = k.srcX;
     c.srcW = k.srcW;
     c.srcH = 37;
-    c.x = 40.6f;
-    c.y = 30.3f;
+    c.x = k.angle == 0 ? 40.0f : 40.6f;
+    c.y = k.angle == 0 ? 30.0f : 30.3f;
     c.w = static_cast<float>(k.srcW) + k.grow;
     c.h = 37 + k.grow;
     c.angle = k.angle;
