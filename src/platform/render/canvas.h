@@ -9,10 +9,11 @@
 // keeps changing (a scale tween) is drawn from a quarter-octave size step, scaled, until it
 // settles. Art without a transparent pixel is copied without blending. A label's text is
 // rasterised when its text, style or pixel scale changes, and tinted when its colour changes.
-// On a software target whose surface is known, turned pictures are drawn from their own pixels
-// (turned_copy.h), only where they are damaged, and the operations that stay the same at the
-// start of every frame (a stage's sky, hills and scenery) are kept drawn in a backdrop layer:
-// a damaged rectangle starts from a copy of it.
+// On a software target whose surface is known, pictures and text, straight or turned, are drawn
+// from their own pixels (turned_copy.h), only where they are damaged, and the operations that
+// stay the same at the start of every frame (a stage's sky, hills and scenery) are kept drawn in
+// a backdrop layer: a damaged rectangle starts from a copy of it, and where something under it
+// changed, the layer is mended as that rectangle is drawn.
 #include <cstdint>
 #include <map>
 #include <memory>
