@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/game_settings.h"
@@ -27,17 +28,23 @@ size_t Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
   return n;
 }
 
-// Stage 10 has the most captives and ropes; stage 16's windmill turns all the time.
-class StageDrawing : public ::testing::TestWithParam<int> {};
+// Stage 10 has the most captives and ropes; stage 16's windmill turns all the time. Stage 20
+// is shot at only after 330 frames: by then its drifting cloud and flying bird have changed the
+// backdrop layer under them many times over and the layer has come up for renewal.
+struct Case {
+  int stage;
+  int framesBefore;
+};
+class StageDrawing : public ::testing::TestWithParam<Case> {};
 
 TEST_P(StageDrawing, RedrawingTheDamageGivesTheFullRedrawsPixels) {
   Harness h;
-  GameSettings::STAGE_NO(GetParam());
+  GameSettings::STAGE_NO(GetParam().stage);
   ASSERT_TRUE(h.LoadScene("LevelGame"));
   auto* rs = h.engine().GetSystem<eng::RenderSystem>();
   ASSERT_NE(rs, nullptr);
   rs->drawEveryFrame(true);
-  h.Frames(30);
+  h.Frames(GetParam().framesBefore);
   // A shot: the bow draws and turns, the arrow flies, captives swing, labels change.
   h.Press(300, 420);
   h.Frames(2);
@@ -59,7 +66,10 @@ TEST_P(StageDrawing, RedrawingTheDamageGivesTheFullRedrawsPixels) {
   EXPECT_LT(smallest, int64_t{1280} * 720 / 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stages, StageDrawing, ::testing::Values(10, 16));
+INSTANTIATE_TEST_SUITE_P(Stages, StageDrawing, ::testing::Values(Case{10, 30}, Case{16, 30}, Case{20, 330}),
+                         [](const ::testing::TestParamInfo<Case>& p) {
+                           return "Stage" + std::to_string(p.param.stage);
+                         });
 
 }  // namespace
 }  // namespace tav::test

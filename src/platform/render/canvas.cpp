@@ -8,6 +8,9 @@
 #include <cstring>
 #include <deque>
 #include <thread>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/render/turned_copy.h"
 
@@ -92,7 +95,22 @@ void Modulate(SDL_Surface* s, uint32_t rgb) {
   const uint32_t mr = (rgb >> 16) & 0xFF, mg = (rgb >> 8) & 0xFF, mb = rgb & 0xFF;
   for (int y = 0; y < s->h; ++y) {
     auto* p = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
-    for (int x = 0; x < s->w; ++x) {
+    int x = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time; c * m / 255 exactly as (c * m + 1 + (c * m >> 8)) >> 8.
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1);
+    const __m128i mod = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(0xFF000000u | rgb)), zero);
+    const auto times = [&](__m128i wide) {
+      const __m128i v = _mm_mullo_epi16(wide, mod);
+      return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, one), _mm_srli_epi16(v, 8)), 8);
+    };
+    for (; x + 4 <= s->w; x += 4) {
+      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x));
+      const __m128i r = _mm_packus_epi16(times(_mm_unpacklo_epi8(c, zero)), times(_mm_unpackhi_epi8(c, zero)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + x), r);
+    }
+#endif
+    for (; x < s->w; ++x) {
       const uint32_t c = p[x];
       p[x] = (c & 0xFF000000u) | ((((c >> 16) & 0xFF) * mr / 255) << 16) | ((((c >> 8) & 0xFF) * mg / 255) << 8) |
              ((c & 0xFF) * mb / 255);
@@ -150,6 +168,14 @@ struct Canvas::Op {
   PixelRect clip;
   DrawKey key;
 };
+
+// An operation that leaves every pixel of its bounds its own colour: what lies under it in the
+// list cannot show there.
+bool Canvas::Covers(const Op& op) {
+  if (op.kind == Op::Kind::Fill) return true;
+  if (op.blend) return false;
+  return op.kind == Op::Kind::Copy || (op.kind == Op::Kind::Turned && op.angle == 0);
+}
 
 // Workers that rasterise pictures (and mirror them) while frames go on; textures are made from
 // the results on the drawing thread.
@@ -383,9 +409,16 @@ Canvas::CachedTexture* Canvas::Texture(const Picture& p, const PictureKey& key) 
         return nullptr;
       }
     } else {
-      s = p.Rasterise(w, h);
-      if (!s) return nullptr;
-      Mirror(s, flip);
+      // A tinted copy of pixels already kept is made from them: the same pixels, without
+      // rasterising the art again (a backdrop's sky is the largest picture of a stage).
+      const auto plain = tinted ? m_pictures.find({id, w, h, flip, 0xFFFFFFu}) : m_pictures.end();
+      if (plain != m_pictures.end() && plain->second.pixels)
+        s = SDL_ConvertSurfaceFormat(plain->second.pixels, SDL_PIXELFORMAT_ARGB8888, 0);
+      if (!s) {
+        s = p.Rasterise(w, h);
+        if (!s) return nullptr;
+        Mirror(s, flip);
+      }
       if (tinted) Modulate(s, rgb);
     }
     CachedTexture t;
@@ -443,9 +476,9 @@ void Canvas::Blit(CachedTexture& tex, Rect src, const Affine2& m, Rect dst, Colo
     op.kind = op.flip ? Op::Kind::CopyEx : Op::Kind::Copy;
     op.dstF = {static_cast<float>(op.dst.x), static_cast<float>(op.dst.y), static_cast<float>(op.dst.w),
                static_cast<float>(op.dst.h)};
-    if (tex.pixels && m_target) {
-      // A stretched slice, sampled by the turned copy (unturned): unlike SDL's scaled copy, it
-      // gives the same pixels however a damaged rectangle cuts it.
+    if (tex.pixels && m_target && CanDrawTurned(TurnedOf(op))) {
+      // Copied by the turned copy (unturned): its blend runs several pixels at a time, and a
+      // stretch gives the same pixels however a damaged rectangle cuts it, unlike SDL's.
       op.kind = Op::Kind::Turned;
       op.pixels = tex.pixels;
       Record(op, {op.dst.x, op.dst.y, op.dst.x + op.dst.w, op.dst.y + op.dst.h});
@@ -526,6 +559,7 @@ TurnedCopy Canvas::TurnedOf(const Op& op) {
   c.g = op.g;
   c.b = op.b;
   c.a = op.a;
+  c.opaque = !op.blend;
   return c;
 }
 
@@ -623,9 +657,9 @@ void Canvas::DrawPicture(const PictureDraw& d) {
   } else {
     exactW = Round(std::fabs(d.rect.width) * px.x);
     exactH = Round(std::fabs(d.rect.height) * px.y);
-    // Turned on a known software target: drawn from the picture's own pixels.
-    if (m_target && Unsheared(m, d.rect.width, d.rect.height)) flip |= kTurnedPixels;
   }
+  // On a known software target, straight and turned pictures are drawn from their own pixels.
+  if (m_target && (aligned || Unsheared(m, d.rect.width, d.rect.height))) flip |= kTurnedPixels;
   exactW = std::max(1, exactW);
   exactH = std::max(1, exactH);
   if (aligned && FlatFill(p, d, exactW, exactH)) return;
@@ -649,9 +683,18 @@ void Canvas::Tint(CachedText& c, bool outline, uint32_t argb) {
   CachedTexture& t = outline ? c.outline : c.fill;
   SDL_Surface* white = outline ? c.whiteOutline : c.white;
   uint32_t& current = outline ? c.outlineTint : c.fillTint;
-  if (!white || (t.texture && current == argb)) return;
+  if (!white || ((t.texture || t.pixels) && current == argb)) return;
   Drop(t);
-  MakeTexture(Tinted(white, argb), t, false);
+  SDL_Surface* tinted = Tinted(white, argb);
+  if (m_target && tinted) {
+    // Text is copied by the turned copy too; a texture is made only if SDL must draw it.
+    t.pixels = tinted;
+    t.id = m_nextTextureId++;
+    t.w = tinted->w;
+    t.h = tinted->h;
+  } else {
+    MakeTexture(tinted, t, false);
+  }
   t.opaque = false;
   current = argb;
 }
@@ -711,8 +754,8 @@ void Canvas::FillQuad(const Vec2 q[4], Color color) {
 }
 
 std::optional<std::vector<PixelRect>> Canvas::TakeDamage() {
-  std::vector<DrawKey> keys;
-  keys.reserve(m_ops.size());
+  std::vector<DrawKey> keys = std::move(m_spareKeys);  // last frame's but one: its memory serves again
+  keys.clear();
   for (const Op& op : m_ops) keys.push_back(op.key);
   std::optional<std::vector<PixelRect>> damage;
   const bool comparable = m_lastValid && m_lastWidth == m_width && m_lastHeight == m_height;
@@ -722,7 +765,10 @@ std::optional<std::vector<PixelRect>> Canvas::TakeDamage() {
   }
   FollowBackdrop(keys, comparable);
   if (m_buildLayer) damage.reset();  // drawn whole, to keep its backdrop
-  m_lastKeys = std::move(keys);
+  // A frame drawn whole anyway keeps the backdrop it passes, fresh, for the frames after.
+  if (!damage && !m_buildLayer && m_layerOps > 0) m_buildLayer = m_layerOps;
+  std::swap(m_lastKeys, keys);
+  m_spareKeys = std::move(keys);
   m_lastValid = true;
   m_lastWidth = m_width;
   m_lastHeight = m_height;
@@ -757,19 +803,25 @@ void Canvas::GrowAroundScaledCopies(std::vector<PixelRect>& rects) const {
 void Canvas::FollowBackdrop(const std::vector<DrawKey>& keys, bool comparable) {
   if (!m_target) return;
   m_stale.clear();
+  m_staleOps.clear();
   if (m_layerOps > 0) {
     // The kept backdrop serves while the same owners start the frame; where one of them has
-    // changed since (a drifting cloud), it is stale around that one's old and new places.
+    // changed since (a drifting cloud), it is stale at that one's old and new places, until a
+    // damaged rectangle drawn from under the backdrop's end passes there (see Play).
     bool same = keys.size() >= m_layerOps && m_layer->w == m_width && m_layer->h == m_height;
     for (size_t i = 0; same && i < m_layerOps; ++i) {
-      if (keys[i].owner != m_layerKeys[i].owner)
+      if (keys[i].owner != m_layerKeys[i].owner) {
         same = false;
-      else if (keys[i].hash != m_layerKeys[i].hash)
-        m_stale.push_back(keys[i].bounds.Union(m_layerKeys[i].bounds));
+      } else if (keys[i].hash != m_layerKeys[i].hash) {
+        m_stale.push_back(keys[i].bounds);
+        m_stale.push_back(m_layerKeys[i].bounds);
+        m_staleOps.push_back(i);
+      }
     }
     if (!same) {
       m_layerOps = 0;
       m_stale.clear();
+      m_staleOps.clear();
     }
   }
   // How many frames of this stretch changed each operation.
@@ -797,15 +849,15 @@ void Canvas::FollowBackdrop(const std::vector<DrawKey>& keys, bool comparable) {
   std::fill(m_changes.begin(), m_changes.end(), 0);
   m_stretch = 0;
   int64_t staleArea = 0;
-  for (const PixelRect& r : m_stale) staleArea += r.area();
+  for (size_t i = 0; i + 1 < m_stale.size(); i += 2) staleArea += m_stale[i].Union(m_stale[i + 1]).area();
   const bool worn = staleArea * 4 > int64_t{m_width} * m_height;  // a steady tint came in under it
-  if (m_layerOps > 0 && !worn &&
-      (m_frame - m_layerMade < kRenewBackdropFrames || (steady == m_layerOps && m_stale.empty())))
-    return;
+  // What changed under it is mended as it is drawn: a renewal (a frame drawn whole) only takes
+  // in a new choice of backdrop.
+  if (m_layerOps > 0 && !worn && (m_frame - m_layerMade < kRenewBackdropFrames || steady == m_layerOps)) return;
   const PixelRect all{0, 0, m_width, m_height};
   for (size_t i = 0; i < steady && steady >= 2; ++i) {
     const Op& op = m_ops[i];
-    if ((op.kind == Op::Kind::Fill || (op.kind == Op::Kind::Copy && !op.blend)) && op.key.bounds.Contains(all)) {
+    if (Covers(op) && op.key.bounds.Contains(all)) {
       m_buildLayer = steady;
       return;
     }
@@ -901,8 +953,7 @@ void Canvas::Play(const std::vector<PixelRect>* damage) {
       size_t first = 0;
       for (size_t i = m_ops.size(); i-- > 0;) {
         const Op& op = m_ops[i];
-        const bool opaque = op.kind == Op::Kind::Fill || (op.kind == Op::Kind::Copy && !op.blend);
-        if (opaque && op.key.bounds.Contains(r)) {
+        if (Covers(op) && op.key.bounds.Contains(r)) {
           first = i;
           break;
         }
@@ -913,11 +964,43 @@ void Canvas::Play(const std::vector<PixelRect>* damage) {
         CopyFromBackdrop(inside);
         first = m_layerOps;
       }
-      for (size_t i = first; i < m_ops.size(); ++i)
+      // Drawn from under the backdrop's end (the covering operation lies below it): on the way,
+      // the target shows there what the backdrop should, which mends a stale backdrop.
+      const bool mend = first < m_layerOps && stale && !inside.empty();
+      for (size_t i = first; i < m_ops.size(); ++i) {
+        if (mend && i == m_layerOps) KeepInBackdrop(inside);
         if (m_ops[i].key.bounds.Overlaps(r)) Issue(m_ops[i], &r);
+      }
+      if (mend && m_layerOps == m_ops.size()) KeepInBackdrop(inside);
+      if (mend) m_mended.push_back(inside);
     }
+    MendedBackdrop();
   }
   SDL_RenderSetClipRect(m_renderer, nullptr);
+}
+
+void Canvas::KeepInBackdrop(const PixelRect& r) {
+  SDL_RenderFlush(m_renderer);
+  const size_t bytes = size_t{4} * static_cast<size_t>(r.x1 - r.x0);
+  for (int y = r.y0; y < r.y1; ++y)
+    std::memcpy(static_cast<uint8_t*>(m_layer->pixels) + y * m_layer->pitch + r.x0 * 4,
+                static_cast<const uint8_t*>(m_target->pixels) + y * m_target->pitch + r.x0 * 4, bytes);
+}
+
+void Canvas::MendedBackdrop() {
+  // An operation whose old and new places were both mended is up to date in the backdrop.
+  const PixelRect all{0, 0, m_width, m_height};
+  const auto mended = [&](const PixelRect& b) {
+    const PixelRect in = b.Intersect(all);
+    return in.empty() ||
+           std::any_of(m_mended.begin(), m_mended.end(), [&](const PixelRect& m) { return m.Contains(in); });
+  };
+  if (!m_mended.empty())
+    for (const size_t i : m_staleOps)
+      if (mended(m_ops[i].key.bounds) && mended(m_layerKeys[i].bounds)) m_layerKeys[i] = m_ops[i].key;
+  m_mended.clear();
+  m_staleOps.clear();
+  m_stale.clear();
 }
 
 void Canvas::Trim() {

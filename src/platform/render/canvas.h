@@ -9,10 +9,11 @@
 // keeps changing (a scale tween) is drawn from a quarter-octave size step, scaled, until it
 // settles. Art without a transparent pixel is copied without blending. A label's text is
 // rasterised when its text, style or pixel scale changes, and tinted when its colour changes.
-// On a software target whose surface is known, turned pictures are drawn from their own pixels
-// (turned_copy.h), only where they are damaged, and the operations that stay the same at the
-// start of every frame (a stage's sky, hills and scenery) are kept drawn in a backdrop layer:
-// a damaged rectangle starts from a copy of it.
+// On a software target whose surface is known, pictures and text, straight or turned, are drawn
+// from their own pixels (turned_copy.h), only where they are damaged, and the operations that
+// stay the same at the start of every frame (a stage's sky, hills and scenery) are kept drawn in
+// a backdrop layer: a damaged rectangle starts from a copy of it, and where something under it
+// changed, the layer is mended as that rectangle is drawn.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -147,6 +148,7 @@ class Canvas {
   void PreTint(const Picture& p, int w, int h, int flip, CachedTexture*& t, Color& tint);
   bool EnsureTexture(CachedTexture& t);
   static TurnedCopy TurnedOf(const Op& op);
+  static bool Covers(const Op& op);
   void Blit(CachedTexture& tex, Rect src, const Affine2& m, Rect dst, Color tint, bool exactSize);
   void MakeTexture(SDL_Surface* s, CachedTexture& out, bool keepSurface);
   void Drop(CachedTexture& t);
@@ -156,6 +158,8 @@ class Canvas {
   void FollowBackdrop(const std::vector<DrawKey>& keys, bool comparable);
   void KeepBackdrop(size_t ops);
   void CopyFromBackdrop(const PixelRect& r);
+  void KeepInBackdrop(const PixelRect& r);
+  void MendedBackdrop();
   void Issue(const Op& op, const PixelRect* within);
   [[nodiscard]] bool Animating(uint64_t pictureId, int w, int h);
 
@@ -170,7 +174,7 @@ class Canvas {
   std::optional<PixelRect> m_clip;
   std::vector<Op> m_ops;
   std::vector<float> m_vertexData;
-  std::vector<DrawKey> m_lastKeys;
+  std::vector<DrawKey> m_lastKeys, m_spareKeys;
   bool m_lastValid = false;
   int m_lastWidth = 0, m_lastHeight = 0;
   std::map<PictureKey, CachedTexture> m_pictures;
@@ -187,6 +191,8 @@ class Canvas {
   size_t m_layerOps = 0;
   uint64_t m_layerMade = 0;
   std::vector<PixelRect> m_stale;   // where it no longer shows what its operations draw now
+  std::vector<size_t> m_staleOps;   // the operations that changed since it was kept
+  std::vector<PixelRect> m_mended;  // this frame's rectangles drawn into it again
   size_t m_buildLayer = 0;          // this frame is drawn whole, and its first operations kept
   std::vector<uint32_t> m_changes;  // per operation, the frames of this stretch that changed it
   uint32_t m_stretch = 0;

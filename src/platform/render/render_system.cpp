@@ -13,7 +13,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unordered_map>
 
 #include "platform/core/engine_detail.h"
 #include "platform/core/game_object.h"
@@ -157,6 +156,11 @@ bool RenderSystem::EnsureTarget() {
 
 bool RenderSystem::DrawFrame() {
   if (!EnsureTarget()) return false;
+  struct Drawing {
+    RenderSystem& rs;
+    explicit Drawing(RenderSystem& r) : rs(r) { rs.m_drawing = true; }
+    ~Drawing() { rs.m_drawing = rs.m_treeRanked = false; }
+  } drawing(*this);
   const bool gpu = m_window && !m_window->software();
   if (gpu) m_window->ApplyViewport();
   m_canvas->BeginFrame(Screen::width(), Screen::height());
@@ -202,13 +206,8 @@ void RenderSystem::DrawCamera(const Camera::View& view, int mask, bool ui) {
   const Affine2 toPixels = Camera::WorldToPixel(view, m_canvas->width(), m_canvas->height());
   const float aspect = static_cast<float>(m_canvas->width()) / static_cast<float>(std::max(m_canvas->height(), 1));
   const Rect seen{view.center.x - view.size * aspect, view.center.y - view.size, 2 * view.size * aspect, 2 * view.size};
-  struct Item {
-    int order;
-    size_t tree;
-    size_t added;
-    Renderer2D* renderer;
-  };
-  std::vector<Item> shown;
+  std::vector<ShownItem>& shown = m_shown;
+  shown.clear();
   for (size_t i = 0; i < m_renderers.size(); ++i) {
     Renderer2D* rd = m_renderers[i];
     if (!Live(rd) || !((mask >> rd->gameObject()->layer()) & 1) || !Overlaps(rd->worldBounds(), seen)) continue;
@@ -216,23 +215,33 @@ void RenderSystem::DrawCamera(const Camera::View& view, int mask, bool ui) {
   }
   if (shown.empty()) return;
   // Equal sorting orders draw in the order of the object tree, as the scenes are written.
-  std::unordered_map<const GameObject*, size_t> tree;
-  size_t next = 0;
-  EngineDetail::ForEachObject(m_engine, [&](GameObject* go) {
-    tree.emplace(go, next++);
-    return true;
-  });
-  for (Item& it : shown) it.tree = tree[it.renderer->gameObject()];
-  std::erase_if(shown, [&](const Item& it) { return UnderOverlay(it.renderer->gameObject()); });
-  std::sort(shown.begin(), shown.end(), [](const Item& a, const Item& b) {
+  for (ShownItem& it : shown) it.tree = TreeRank(it.renderer->gameObject());
+  std::erase_if(shown, [&](const ShownItem& it) { return UnderOverlay(it.renderer->gameObject()); });
+  std::sort(shown.begin(), shown.end(), [](const ShownItem& a, const ShownItem& b) {
     if (a.order != b.order) return a.order < b.order;
     if (a.tree != b.tree) return a.tree < b.tree;
     return a.added < b.added;
   });
-  for (const Item& it : shown) {
+  for (const ShownItem& it : shown) {
     m_canvas->SetOwner(OwnerKey(it.renderer));
     it.renderer->Draw(*m_canvas, toPixels);
   }
+}
+
+size_t RenderSystem::TreeRank(const GameObject* go) {
+  // Kept in buffers that outlive the frame and looked up by address: no allocation once warm.
+  // Outside a drawn frame objects may come and go between two questions, so each is fresh.
+  if (!m_drawing || !m_treeRanked) {
+    m_tree.clear();
+    EngineDetail::ForEachObject(m_engine, [this](GameObject* o) {
+      m_tree.emplace_back(o, m_tree.size());
+      return true;
+    });
+    std::sort(m_tree.begin(), m_tree.end());
+    m_treeRanked = m_drawing;
+  }
+  const auto at = std::lower_bound(m_tree.begin(), m_tree.end(), std::pair<const GameObject*, size_t>{go, 0});
+  return at != m_tree.end() && at->first == go ? at->second : 0;
 }
 
 void RenderSystem::UpdateVisibility() {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -62,6 +63,10 @@ class RenderSystem : public EngineSystem, public ScreenCapture {
   /// Every overlay root (UI tree), in the order they were added.
   [[nodiscard]] const std::vector<OverlayRoot*>& overlayRoots() const { return m_overlays; }
 
+  /// The place of an object in the order of the object tree (scenes in order, each depth first),
+  /// which breaks ties in drawing order. Worked out once per drawn frame, when first asked.
+  [[nodiscard]] size_t TreeRank(const GameObject* go);
+
   /// The UI toolkit draws the overlay trees for a UI camera through this hook.
   using OverlayDrawer = std::function<void(Canvas&, const Camera::View&, int cullingMask)>;
   static void SetOverlayDrawer(OverlayDrawer drawer);
@@ -86,6 +91,16 @@ class RenderSystem : public EngineSystem, public ScreenCapture {
   std::vector<Camera*> m_cameras;
   std::vector<Renderer2D*> m_renderers;
   std::vector<OverlayRoot*> m_overlays;
+  struct ShownItem {
+    int order;
+    size_t tree;
+    size_t added;
+    Renderer2D* renderer;
+  };
+  std::vector<ShownItem> m_shown;                            // this camera's renderers, drawn in order
+  std::vector<std::pair<const GameObject*, size_t>> m_tree;  // objects and their rank, by address
+  bool m_drawing = false;                                    // inside DrawFrame: the tree stands still
+  bool m_treeRanked = false;                                 // m_tree holds this drawn frame's ranks
 };
 
 }  // namespace eng

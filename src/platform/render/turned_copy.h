@@ -18,6 +18,7 @@ struct TurnedCopy {
   double angle = 0;                            // degrees, clockwise on the screen
   bool flipX = false, flipY = false;           // mirrored before it is turned
   uint8_t r = 255, g = 255, b = 255, a = 255;  // colour and alpha multiplied in
+  bool opaque = false;                         // every source pixel has alpha 255: stored, not blended
 };
 
 /// Whether DrawTurned can draw this copy (a whole quarter turn other than none, an empty

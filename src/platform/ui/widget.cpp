@@ -1,11 +1,9 @@
 #include "platform/ui/widget.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "platform/core/component_registry.h"
 #include "platform/core/engine.h"
-#include "platform/core/engine_detail.h"
 #include "platform/core/game_object.h"
 #include "platform/core/screen.h"
 #include "platform/render/camera.h"
@@ -114,14 +112,10 @@ static std::vector<UIRoot*> RootsInTreeOrder() {
   for (OverlayRoot* o : rs->overlayRoots())
     if (auto* r = dynamic_cast<UIRoot*>(o); r && r->gameObject()->activeInHierarchy()) roots.push_back(r);
   if (roots.size() < 2) return roots;
-  std::unordered_map<const GameObject*, size_t> tree;
-  size_t next = 0;
-  EngineDetail::ForEachObject(*Engine::current(), [&](GameObject* go) {
-    tree.emplace(go, next++);
-    return true;
-  });
-  std::sort(roots.begin(), roots.end(),
-            [&](UIRoot* a, UIRoot* b) { return tree[a->gameObject()] < tree[b->gameObject()]; });
+  std::vector<std::pair<size_t, UIRoot*>> ranked;
+  for (UIRoot* r : roots) ranked.emplace_back(rs->TreeRank(r->gameObject()), r);
+  std::sort(ranked.begin(), ranked.end());
+  for (size_t i = 0; i < roots.size(); ++i) roots[i] = ranked[i].second;
   return roots;
 }
 

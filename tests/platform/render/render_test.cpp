@@ -2,6 +2,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <optional>
@@ -267,32 +268,36 @@ TEST(RenderCanvas, ASteadyTintIsMultipliedInOnceAndLooksTheSame) {
   eng::Engine engine;
   const auto sky = eng::Picture::Find("stage/sky_background");
   ASSERT_TRUE(sky);
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 200, 120, 32, SDL_PIXELFORMAT_ARGB8888);
-  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
-  ASSERT_TRUE(renderer);
-  eng::Canvas canvas(renderer);
-  const auto frame = [&] {
-    canvas.BeginFrame(200, 120);
-    canvas.Clear(eng::Color::black);
-    eng::Canvas::PictureDraw d;
-    d.picture = sky.get();
-    d.toPixels.d = -1;
-    d.toPixels.ty = 120;
-    d.rect = {0, 0, 200, 120};
-    d.tint = {1.0f, 180 / 255.0f, 138 / 255.0f, 1.0f};
-    canvas.DrawPicture(d);
-    (void)canvas.TakeDamage();
-    canvas.Play(nullptr);
-  };
-  frame();
-  const size_t plainOnly = canvas.cachedTextures();
-  std::vector<uint8_t> tintedWhileDrawn(static_cast<const uint8_t*>(surface->pixels),
-                                        static_cast<const uint8_t*>(surface->pixels) + surface->pitch * 120);
-  for (int i = 0; i < 40; ++i) frame();
-  EXPECT_EQ(canvas.cachedTextures(), plainOnly + 1) << "the tinted copy was made";
-  EXPECT_EQ(std::memcmp(tintedWhileDrawn.data(), surface->pixels, tintedWhileDrawn.size()), 0);
-  SDL_DestroyRenderer(renderer);
-  SDL_FreeSurface(surface);
+  // Drawn by SDL, and on a known target from the pictures' own pixels (where the tinted copy
+  // is made from the plain one's pixels).
+  for (const bool known : {false, true}) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 200, 120, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_TRUE(renderer);
+    eng::Canvas canvas(renderer, known ? surface : nullptr);
+    const auto frame = [&] {
+      canvas.BeginFrame(200, 120);
+      canvas.Clear(eng::Color::black);
+      eng::Canvas::PictureDraw d;
+      d.picture = sky.get();
+      d.toPixels.d = -1;
+      d.toPixels.ty = 120;
+      d.rect = {0, 0, 200, 120};
+      d.tint = {1.0f, 180 / 255.0f, 138 / 255.0f, 1.0f};
+      canvas.DrawPicture(d);
+      (void)canvas.TakeDamage();
+      canvas.Play(nullptr);
+    };
+    frame();
+    const size_t plainOnly = canvas.cachedTextures();
+    std::vector<uint8_t> tintedWhileDrawn(static_cast<const uint8_t*>(surface->pixels),
+                                          static_cast<const uint8_t*>(surface->pixels) + surface->pitch * 120);
+    for (int i = 0; i < 40; ++i) frame();
+    EXPECT_EQ(canvas.cachedTextures(), plainOnly + 1) << "the tinted copy was made, known target " << known;
+    EXPECT_EQ(std::memcmp(tintedWhileDrawn.data(), surface->pixels, tintedWhileDrawn.size()), 0) << known;
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+  }
 }
 
 // Flat art drawn larger than the screen (the soil under the ground) becomes a fill with the
@@ -415,3 +420,46 @@ TEST(RenderText, FontLookupAnswersAlikeWhetherPreparedOrNot) {
 }
 
 }  // namespace
+
+// The backdrop layer follows what changes under it: a cloud drifts under the layer's end while
+// a sail above it turns every frame, then the cloud stops and a bird flies over its old places.
+// There the damaged pixels start from the layer, which must have been mended as the cloud moved
+// away. Every frame is compared with the same operations drawn whole on a second target.
+TEST(RenderCanvas, TheBackdropLayerIsMendedWhereSomethingUnderItMoved) {
+  constexpr int kW = 320, kH = 180;
+  struct Target {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    eng::Canvas canvas{renderer, surface};
+    ~Target() {
+      SDL_DestroyRenderer(renderer);
+      SDL_FreeSurface(surface);
+    }
+  } damaged, whole;
+  const auto box = [](eng::Canvas& c, uint64_t owner, float x, float y, float w, float h, eng::Color col) {
+    c.SetOwner(owner);
+    const eng::Vec2 q[4] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+    c.FillQuad(q, col);
+  };
+  const auto frame = [&](eng::Canvas& c, int i, bool onlyDamage) {
+    c.BeginFrame(kW, kH);
+    c.SetOwner(1);
+    c.Clear({0.2f, 0.5f, 0.9f, 1});
+    const float cloudX = 10 + 2.0f * static_cast<float>(std::min(i, 60));
+    box(c, 2, cloudX, 20, 60, 30, {1, 1, 1, 0.8f});
+    box(c, 3, 230, 90, 70, 70, {i % 2 ? 0.9f : 0.6f, 0.4f, 0.1f, 1});  // the sail, always changing
+    if (i > 70) box(c, 4, 10 + 3.0f * static_cast<float>(i - 70), 25, 12, 12, {0.1f, 0.1f, 0.1f, 1});  // the bird
+    const auto damage = c.TakeDamage();
+    c.Play(onlyDamage && damage ? &*damage : nullptr);
+  };
+  int64_t differing = 0;
+  for (int i = 0; i < 130; ++i) {
+    frame(damaged.canvas, i, true);
+    frame(whole.canvas, i, false);
+    for (int y = 0; y < kH; ++y)
+      differing += std::memcmp(static_cast<const uint8_t*>(damaged.surface->pixels) + y * damaged.surface->pitch,
+                               static_cast<const uint8_t*>(whole.surface->pixels) + y * whole.surface->pitch,
+                               size_t{4} * kW) != 0;
+  }
+  EXPECT_EQ(differing, 0) << "rows differing, summed over the frames";
+}

@@ -109,11 +109,20 @@ TEST(TurnedCopy, LooksLikeSdlsTurnedCopy) {
     uint8_t tint, alpha;
     int srcX, srcW;  // the part of the source drawn
   } cases[] = {
-      {7.5, false, false, 0, 255, 255, 0, 61},    {33, false, false, 0, 255, 255, 0, 61},
-      {145, true, false, 0, 255, 255, 0, 61},     {200.25, false, true, 0, 255, 255, 0, 61},
-      {-20.3, true, true, 0, 255, 255, 0, 61},    {333, false, false, 13.4f, 255, 255, 0, 61},
-      {61, false, false, -9.6f, 255, 255, 0, 61}, {100, false, true, 0, 160, 200, 0, 61},
-      {12, false, false, 0, 255, 255, 20, 30},    {1000.7, true, false, 0.6f, 90, 255, 0, 61},
+      {7.5, false, false, 0, 255, 255, 0, 61},
+      {33, false, false, 0, 255, 255, 0, 61},
+      {145, true, false, 0, 255, 255, 0, 61},
+      {200.25, false, true, 0, 255, 255, 0, 61},
+      {-20.3, true, true, 0, 255, 255, 0, 61},
+      {333, false, false, 13.4f, 255, 255, 0, 61},
+      {61, false, false, -9.6f, 255, 255, 0, 61},
+      {100, false, true, 0, 160, 200, 0, 61},
+      {12, false, false, 0, 255, 255, 20, 30},
+      {1000.7, true, false, 0.6f, 90, 255, 0, 61},
+      // Unturned (the canvas places those on whole pixels): stretched, shrunk, mirrored, tinted.
+      {0, false, false, 23, 255, 255, 0, 61},
+      {0, true, true, -11, 255, 255, 0, 61},
+      {0, true, false, 7, 120, 180, 20, 30},
   };
   Fixture f;
   const Surface sdl(kW, kH), ours(kW, kH);
@@ -122,8 +131,8 @@ TEST(TurnedCopy, LooksLikeSdlsTurnedCopy) {
     c.srcX = k.srcX;
     c.srcW = k.srcW;
     c.srcH = 37;
-    c.x = 40.6f;
-    c.y = 30.3f;
+    c.x = k.angle == 0 ? 40.0f : 40.6f;
+    c.y = k.angle == 0 ? 30.0f : 30.3f;
     c.w = static_cast<float>(k.srcW) + k.grow;
     c.h = 37 + k.grow;
     c.angle = k.angle;
@@ -139,6 +148,69 @@ TEST(TurnedCopy, LooksLikeSdlsTurnedCopy) {
     ExpectAlike(sdl, ours, "at " + std::to_string(k.angle) + " degrees, grown " + std::to_string(k.grow));
     // SDL drew something there: the comparison is not of two untouched backgrounds.
     EXPECT_GT(Compare(f.background, sdl).share, 0.03);
+  }
+}
+
+// Straight copies (unturned, 1:1, on whole pixels) take a faster road, several pixels at a
+// time: it must give SDL's own copy's pixels exactly, over runs of every length the clip
+// leaves, opaque art and tinted or faded copies included.
+TEST(TurnedCopy, StraightCopiesGiveSdlsPixelsExactly) {
+  struct Case {
+    int x, y;
+    eng::PixelRect clip;
+    bool opaqueArt;
+    uint8_t tint = 255, alpha = 255;  // red and blue, and alpha, multiplied in
+  } cases[] = {
+      {40, 30, {0, 0, kW, kH}, false, 160, 200},
+      {41, 31, {43, 0, 50, kH}, false, 255, 90},
+      {9, 3, {0, 0, kW, kH}, true, 70, 255},
+      {40, 30, {0, 0, kW, kH}, false},
+      {-5, 90, {0, 0, kW, kH}, false},
+      {41, 31, {43, 0, 46, kH}, false},
+      {120, 10, {0, 0, kW, kH}, false},
+      {7, 20, {10, 25, 67, 40}, false},
+      {40, 30, {0, 0, kW, kH}, true},
+      {13, 50, {15, 0, 22, kH}, true},
+  };
+  for (const Case& k : cases) {
+    Fixture f;
+    if (k.opaqueArt)
+      for (int y = 0; y < 37; ++y)
+        for (int x = 0; x < 61; ++x) f.source.at(x, y) |= 0xFF000000u;
+    eng::TurnedCopy c;
+    c.srcW = 61;
+    c.srcH = 37;
+    c.x = static_cast<float>(k.x);
+    c.y = static_cast<float>(k.y);
+    c.w = 61;
+    c.h = 37;
+    c.r = c.b = k.tint;
+    c.a = k.alpha;
+    c.opaque = k.opaqueArt && k.alpha == 255;
+    const Surface sdl(kW, kH), ours(kW, kH);
+    f.Reset(sdl);
+    f.Reset(ours);
+    {
+      // SDL's plain copy under the same clip.
+      SDL_Renderer* r = SDL_CreateSoftwareRenderer(sdl.s);
+      SDL_Texture* t = SDL_CreateTextureFromSurface(r, f.source.s);
+      SDL_SetTextureBlendMode(t, c.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+      SDL_SetTextureColorMod(t, c.r, c.g, c.b);
+      SDL_SetTextureAlphaMod(t, c.a);
+      const SDL_Rect clip{k.clip.x0, k.clip.y0, k.clip.x1 - k.clip.x0, k.clip.y1 - k.clip.y0};
+      SDL_RenderSetClipRect(r, &clip);
+      const SDL_Rect dst{k.x, k.y, 61, 37};
+      SDL_RenderCopy(r, t, nullptr, &dst);
+      SDL_RenderFlush(r);
+      SDL_DestroyTexture(t);
+      SDL_DestroyRenderer(r);
+    }
+    eng::DrawTurned(ours.s, f.source.s, c, k.clip);
+    int64_t differing = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) differing += sdl.at(x, y) != ours.at(x, y);
+    EXPECT_EQ(differing, 0) << "at " << k.x << ", " << k.y;
+    EXPECT_GT(Compare(f.background, sdl).share, 0.001) << "SDL drew nothing at " << k.x << ", " << k.y;
   }
 }
 
