@@ -257,7 +257,9 @@ Runtime::Runtime(const Options& options) : m_options(options) {
   eng::log::OpenFile(eng::Paths::DataDir() / "logs" / "tavrin.log");
   eng::Screen::SetSize(options.width, options.height);
   // Meanwhile the window opens and the first scene is built: fontconfig is ready by the first text.
-  eng::PrepareFontLookup();
+  // Headless runs stay single-threaded (the stage solver forks lean copies only then) and set
+  // it up at the first text.
+  if (!options.headless) eng::PrepareFontLookup();
   eng::EngineConfig cfg;
   cfg.headless = options.headless;
   cfg.seed = RunSeed(options);

@@ -142,6 +142,25 @@ TEST(StageOptionTest, TheLevelGameOpensTheAskedStageAfterTheStartUp) {
   rt.Shutdown();
 }
 
+// The solver's own runs (headless, scratch data) start no thread: its trial copies are lean
+// only in a single-threaded process, and a stray thread doubles its time without a word.
+TEST(StageSolverTest, AHeadlessScratchRunStaysSingleThreaded) {
+  ASSERT_TRUE(__libc_single_threaded) << "this test process runs threads already";
+  tav::test::TempDir dir;
+  tav::app::Options o;
+  o.headless = true;
+  o.dataDir = dir.path();
+  o.scratchData = true;
+  o.scene = tav::app::kLevelScene;
+  o.stage = 18;
+  tav::app::Runtime rt(o);
+  ASSERT_TRUE(rt.Start(std::nullopt));
+  for (int i = 0; i < 240; ++i) rt.Frame();
+  ASSERT_NE(tav::LevelGame::existing(), nullptr);
+  EXPECT_TRUE(__libc_single_threaded) << "the start-up or the stage started a thread";
+  rt.Shutdown();
+}
+
 TEST(StageSolverTest, TheScriptOfAShotReadsBackAndDragsTheBowsWay) {
   tav::app::SolverOptions so;
   const auto events = tav::app::ShotEvents({30, 0.45f}, 1.0, so);
