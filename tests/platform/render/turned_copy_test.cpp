@@ -274,6 +274,21 @@ TEST(TurnedCopy, LeavesExactQuarterTurnsAndBadRectanglesToSdl) {
   EXPECT_FALSE(eng::CanDrawTurned(c));
 }
 
+// Draws one picture through a canvas on `target` after a plain clear: with the canvas's own
+// copies when `ownCopy`, else through SDL alone.
+void DrawThroughCanvas(const Surface& target, bool ownCopy, const eng::Canvas::PictureDraw& d) {
+  SDL_Renderer* r = SDL_CreateSoftwareRenderer(target.s);
+  {
+    eng::Canvas canvas(r, ownCopy ? target.s : nullptr);
+    canvas.BeginFrame(kW, kH);
+    canvas.Clear({0.3f, 0.6f, 0.9f, 1});
+    canvas.DrawPicture(d);
+    (void)canvas.TakeDamage();
+    canvas.Play(nullptr);
+  }
+  SDL_DestroyRenderer(r);
+}
+
 // The canvas draws turned art on a software target with the turned copy; without the target's
 // surface it leaves the turn to SDL. Both must show the same stage art.
 TEST(TurnedCopy, CanvasDrawsTurnedArtAsSdlDoes) {
@@ -283,32 +298,20 @@ TEST(TurnedCopy, CanvasDrawsTurnedArtAsSdlDoes) {
     ASSERT_TRUE(picture) << name;
     for (const float degrees : {3.0f, 27.5f, 118.0f, 241.0f}) {
       const Surface sdl(kW, kH), ours(kW, kH);
-      const auto draw = [&](const Surface& target, bool ownTurn) {
-        SDL_Renderer* r = SDL_CreateSoftwareRenderer(target.s);
-        {
-          eng::Canvas canvas(r, ownTurn ? target.s : nullptr);
-          canvas.BeginFrame(kW, kH);
-          canvas.Clear({0.3f, 0.6f, 0.9f, 1});
-          eng::Canvas::PictureDraw d;
-          d.picture = picture.get();
-          const float rad = degrees * 3.14159265f / 180;
-          // Turned about the middle of the target, y up, with a mirror on the second picture.
-          const float mirror = name[0] == 'c' ? -1.0f : 1.0f;
-          d.toPixels.a = std::cos(rad) * mirror;
-          d.toPixels.b = -std::sin(rad) * mirror;
-          d.toPixels.c = -std::sin(rad);
-          d.toPixels.d = -std::cos(rad);
-          d.toPixels.tx = 80.4f;
-          d.toPixels.ty = 60.2f;
-          d.rect = {-45, -45, 90, 90};
-          canvas.DrawPicture(d);
-          (void)canvas.TakeDamage();
-          canvas.Play(nullptr);
-        }
-        SDL_DestroyRenderer(r);
-      };
-      draw(sdl, false);
-      draw(ours, true);
+      eng::Canvas::PictureDraw d;
+      d.picture = picture.get();
+      const float rad = degrees * 3.14159265f / 180;
+      // Turned about the middle of the target, y up, with a mirror on the second picture.
+      const float mirror = name[0] == 'c' ? -1.0f : 1.0f;
+      d.toPixels.a = std::cos(rad) * mirror;
+      d.toPixels.b = -std::sin(rad) * mirror;
+      d.toPixels.c = -std::sin(rad);
+      d.toPixels.d = -std::cos(rad);
+      d.toPixels.tx = 80.4f;
+      d.toPixels.ty = 60.2f;
+      d.rect = {-45, -45, 90, 90};
+      DrawThroughCanvas(sdl, false, d);
+      DrawThroughCanvas(ours, true, d);
       ExpectAlike(sdl, ours, std::string(name) + " at " + std::to_string(degrees));
       Surface plain(kW, kH);
       for (int y = 0; y < kH; ++y)
@@ -330,26 +333,14 @@ TEST(TurnedCopy, CanvasDrawsStretchedSlicesAsSdlDoes) {
     ASSERT_TRUE(picture && picture->hasSlice()) << name;
     for (const eng::Rect rect : {eng::Rect{10, 10, 40, 100}, eng::Rect{5, 20, 150, 63}, eng::Rect{30, 2, 97, 117}}) {
       const Surface sdl(kW, kH), ours(kW, kH);
-      const auto draw = [&](const Surface& target, bool own) {
-        SDL_Renderer* r = SDL_CreateSoftwareRenderer(target.s);
-        {
-          eng::Canvas canvas(r, own ? target.s : nullptr);
-          canvas.BeginFrame(kW, kH);
-          canvas.Clear({0.3f, 0.6f, 0.9f, 1});
-          eng::Canvas::PictureDraw d;
-          d.picture = picture.get();
-          d.toPixels.d = -1;
-          d.toPixels.ty = kH;
-          d.rect = rect;
-          d.sliced = true;
-          canvas.DrawPicture(d);
-          (void)canvas.TakeDamage();
-          canvas.Play(nullptr);
-        }
-        SDL_DestroyRenderer(r);
-      };
-      draw(sdl, false);
-      draw(ours, true);
+      eng::Canvas::PictureDraw d;
+      d.picture = picture.get();
+      d.toPixels.d = -1;
+      d.toPixels.ty = kH;
+      d.rect = rect;
+      d.sliced = true;
+      DrawThroughCanvas(sdl, false, d);
+      DrawThroughCanvas(ours, true, d);
       ExpectAlike(sdl, ours, std::string(name) + " " + std::to_string(rect.width) + " wide");
     }
   }
